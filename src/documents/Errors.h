@@ -1,0 +1,44 @@
+#pragma once
+// The program's error model: every failure is an exception whose what() is the exact text the
+// user sees, and whose kind() names the kind of error for the "Application Error" box.
+
+#include <stdexcept>
+#include <string>
+
+namespace gleanor {
+
+// Base of every error the program raises itself.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    // Name of the kind of error, shown with the message when start-up fails.
+    virtual const char* kind() const noexcept { return "Error"; }
+};
+
+#define GLEANOR_DECLARE_ERROR(Name, Base)                                   \
+    class Name : public Base {                                              \
+    public:                                                                 \
+        using Base::Base;                                                   \
+        const char* kind() const noexcept override { return #Name; }       \
+    }
+
+// An XML file that cannot be read or is not well-formed.
+GLEANOR_DECLARE_ERROR(XmlParseError, Error);
+// An XML document that cannot be written to its file.
+GLEANOR_DECLARE_ERROR(XmlSaveError, Error);
+// A node that cannot be read the way a binding asks (for instance, not a single text node).
+GLEANOR_DECLARE_ERROR(XmlNodeError, Error);
+// A root element whose name is not the one the binding expects.
+GLEANOR_DECLARE_ERROR(InterfaceNotSupportedError, Error);
+// A value that cannot be converted to the type asked for.
+GLEANOR_DECLARE_ERROR(VariantTypeCastError, Error);
+// A number that does not fit the type asked for.
+GLEANOR_DECLARE_ERROR(VariantOverflowError, Error);
+// A text that is not a valid number for a conversion.
+GLEANOR_DECLARE_ERROR(ConvertError, Error);
+// A file that cannot be created or replaced.
+GLEANOR_DECLARE_ERROR(FileCreateError, Error);
+// A path the program refuses to write to.
+GLEANOR_DECLARE_ERROR(UnsafePathError, Error);
+
+}  // namespace gleanor

@@ -1,0 +1,33 @@
+#pragma once
+// Helpers shared by the tests: a temporary folder to build small trees in, and file I/O.
+
+#include <string>
+
+#include <QTemporaryDir>
+
+namespace gleanor::test {
+
+// A temporary folder removed at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    // Full path of the folder, without a trailing delimiter.
+    std::string Path() const;
+    // Full path of a file or folder below it.
+    std::string PathOf(const std::string& relative) const;
+    // Writes `content` (bytes as given) to a file below it, creating its folders; returns its path.
+    std::string Write(const std::string& relative, const std::string& content) const;
+    // Creates a folder below it (with its parents); returns its path.
+    std::string MakeDir(const std::string& relative) const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// The whole content of a file as bytes; "" when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+// Path of a fixture below tests/data.
+std::string DataPath(const std::string& relative);
+
+}  // namespace gleanor::test
