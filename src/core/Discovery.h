@@ -1,0 +1,20 @@
+#pragma once
+// Finding the labelled files below a folder.
+
+#include <string>
+#include <string_view>
+
+#include "core/FoundFiles.h"
+
+namespace gleanor {
+
+// True when a file name ends in "_labels.xml": its last 11 characters (the whole name when
+// shorter) equal that text under an ordinal comparison that folds only ASCII a-z.
+bool IsLabelFileName(std::string_view name);
+
+// Inserts into `list` the full path of every labelled file in `folder` and every folder below
+// it (hidden entries included; links to folders followed, each real folder entered once). A
+// folder that cannot be read contributes nothing. Does not clear the list.
+void ScanLabelFiles(const std::string& folder, TFoundFiles& list);
+
+}  // namespace gleanor
