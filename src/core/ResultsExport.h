@@ -1,0 +1,30 @@
+#pragma once
+// Saving the results grid: the results document and the tab-separated text file beside it.
+
+#include <cstdint>
+#include <string>
+
+#include "core/StringGrid.h"
+
+namespace gleanor {
+
+// "Results_" + search word + ".xml", with the first blank (only the first) replaced by "_".
+std::string ProposedResultsName(const std::string& zoekwoord);
+
+// The text-file path for a results path: its last three characters replaced by "csv".
+std::string TextFilePathFor(const std::string& fnSave);
+
+// Converts an integer numeral (leading blanks, optional sign, decimal digits or hexadecimal
+// introduced by "$", "x", "X", "0x", "0X") to 32 or 64 bits. Throws ConvertError
+// "'<text>' is not a valid integer value for Integer type" (or "Int64").
+std::int32_t StrToInt(const std::string& text);
+std::int64_t StrToInt64(const std::string& text);
+
+// Writes the results document at `fnSave` (date `datum`, search word, one `bestand` per grid
+// row) and then the text file at TextFilePathFor(fnSave); sets `fnExcel` and appends it to `log`.
+// Each file is replaced whole or left untouched. Errors are thrown as they occur.
+void SaveResults(const std::string& fnSave, const std::string& zoekwoord,
+                 const TStringGrid& results, const std::string& datum, std::string& fnExcel,
+                 TLines& log);
+
+}  // namespace gleanor
