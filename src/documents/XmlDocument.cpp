@@ -30,8 +30,7 @@ std::string FormatLoadError(const std::string& reason, long line, const std::str
 // The input as UTF-8, as the parser saw it, so that an error offset can be mapped to a line.
 std::string AsParsedUtf8(const char* data, std::size_t size, pugi::xml_encoding encoding) {
     const auto bytes = QByteArray::fromRawData(data, static_cast<qsizetype>(size));
-    const auto units = static_cast<qsizetype>(size / 2);
-    const auto* utf16 = reinterpret_cast<const char16_t*>(data);
+    const std::size_t units = size / 2;
     QString text;
     switch (encoding) {
         case pugi::encoding_latin1:
@@ -39,7 +38,8 @@ std::string AsParsedUtf8(const char* data, std::size_t size, pugi::xml_encoding 
             break;
         case pugi::encoding_utf16_le:
         case pugi::encoding_utf16_be: {
-            std::u16string swapped(utf16, utf16 + units);
+            std::u16string swapped(units, u'\0');
+            std::memcpy(swapped.data(), data, units * 2);
             const bool bigEndian = encoding == pugi::encoding_utf16_be;
             const bool hostBig = Q_BYTE_ORDER == Q_BIG_ENDIAN;
             if (bigEndian != hostBig) {
