@@ -1,7 +1,8 @@
 #include "core/Collation.h"
 
 #include <unicode/ucol.h>
-#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,11 +13,54 @@
 
 namespace gleanor {
 
+namespace {
+
+// Whether the text is well-formed UTF-8.
+bool IsWellFormed(std::string_view text) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
+// The text as UTF-16 in `out` (resized to fit); returns its length. A file name need not be
+// UTF-8: each byte that is not part of a well-formed sequence becomes the lone surrogate
+// U+DC00 + byte, which no well-formed text contains, so names that differ only in such bytes
+// still compare different instead of all reading as U+FFFD.
+int32_t ToUtf16(std::string_view text, std::vector<UChar>& out) {
+    if (out.size() < 2 * text.size()) out.resize(2 * text.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t written = 0;
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        const int32_t start = i;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) {
+            c = 0xDC00 + s[start];
+            i = start + 1;
+        }
+        U16_APPEND_UNSAFE(out.data(), written, c);
+    }
+    return written;
+}
+
+}  // namespace
+
 struct LabelCollator::Impl {
     UCollator* collator = nullptr;
-    // Scratch space reused by every SortKey call so that a key costs one allocation (the result).
-    // Not thread-safe: the program does all its work on the one GUI thread.
+    // Scratch space reused by every call so that a key costs one allocation (the result). Not
+    // thread-safe: the program does all its work on the one GUI thread.
     mutable std::vector<UChar> utf16;
+    mutable std::vector<UChar> utf16Other;
     mutable std::vector<uint8_t> key;
 
     ~Impl() {
@@ -39,6 +83,7 @@ LabelCollator::LabelCollator(const std::string& localeName) : impl_(std::make_un
                     "\": " + u_errorName(status));
     }
     impl_->utf16.resize(256);
+    impl_->utf16Other.resize(256);
     impl_->key.resize(512);
 }
 
@@ -52,33 +97,25 @@ const LabelCollator& LabelCollator::Instance() {
 
 int LabelCollator::Compare(std::string_view a, std::string_view b) const {
     UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult r =
-        ucol_strcollUTF8(impl_->collator, a.data(), static_cast<int32_t>(a.size()), b.data(),
-                         static_cast<int32_t>(b.size()), &status);
-    return static_cast<int>(r);
+    if (IsWellFormed(a) && IsWellFormed(b)) {
+        return ucol_strcollUTF8(impl_->collator, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                static_cast<int32_t>(b.size()), &status);
+    }
+    // ICU would read every stray byte as U+FFFD; convert as SortKey does to keep them apart.
+    const int32_t lengthA = ToUtf16(a, impl_->utf16);
+    const int32_t lengthB = ToUtf16(b, impl_->utf16Other);
+    return ucol_strcoll(impl_->collator, impl_->utf16.data(), lengthA, impl_->utf16Other.data(),
+                        lengthB);
 }
 
 std::string LabelCollator::SortKey(std::string_view text) const {
-    auto& utf16 = impl_->utf16;
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    // Ill-formed bytes (a file name need not be UTF-8) become U+FFFD, as they do in Compare.
-    u_strFromUTF8WithSub(utf16.data(), static_cast<int32_t>(utf16.size()), &length, text.data(),
-                         static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR || length > static_cast<int32_t>(utf16.size())) {
-        utf16.resize(static_cast<std::size_t>(length) + 1);
-        status = U_ZERO_ERROR;
-        u_strFromUTF8WithSub(utf16.data(), static_cast<int32_t>(utf16.size()), &length, text.data(),
-                             static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-    }
-    if (U_FAILURE(status)) length = 0;
-
+    const int32_t length = ToUtf16(text, impl_->utf16);
     auto& key = impl_->key;
-    int32_t size = ucol_getSortKey(impl_->collator, utf16.data(), length, key.data(),
+    int32_t size = ucol_getSortKey(impl_->collator, impl_->utf16.data(), length, key.data(),
                                    static_cast<int32_t>(key.size()));
     if (size > static_cast<int32_t>(key.size())) {
         key.resize(static_cast<std::size_t>(size));
-        size = ucol_getSortKey(impl_->collator, utf16.data(), length, key.data(),
+        size = ucol_getSortKey(impl_->collator, impl_->utf16.data(), length, key.data(),
                                static_cast<int32_t>(key.size()));
     }
     // The key ends in a zero byte that no other byte of it equals; leaving it out keeps the order.

@@ -37,7 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"\xC3\xA9", "f", -1},  // é < f
                       OrderCase{"", "a", -1}, OrderCase{"r/b_labels.xml", "r/C_labels.xml", -1},
                       OrderCase{"r/C_labels.xml", "r/sub/a_labels.xml", -1},
-                      OrderCase{"r/Sub/A_labels.xml", "r/sub/a_LABELS.xml", 0}));
+                      OrderCase{"r/Sub/A_labels.xml", "r/sub/a_LABELS.xml", 0},
+                      // Names that are not UTF-8 stay apart byte by byte and after every letter.
+                      OrderCase{"r/\xFE_labels.xml", "r/\xFF_labels.xml", -1},
+                      OrderCase{"caf\xC3\xA9", "caf\xE9", -1}, OrderCase{"caf\xE9", "caf\xE9", 0}));
 
 TEST(LabelCollator, RootIsUsedForCAndPosix) {
     // In root order "ä" sorts with "a"; Swedish puts it after "z".
@@ -66,6 +69,8 @@ TEST(LabelCollator, SortKeysMatchCompareOnEveryPair) {
         "r/X_LABELS.XML",
         "r\xEF\xBC\x8Fx_labels.xml",  // fullwidth solidus
         "r/\xFF\xFE_labels.xml",      // bytes that are not UTF-8
+        "r/\xFE\xFF_labels.xml",
+        "r/\xED\xA0\x80_labels.xml",  // an encoded surrogate is not UTF-8 either
         "r/\xC3_labels.xml",          // a cut-off sequence
         longText,
         longText + "\xC3\xA9",

@@ -117,6 +117,14 @@ TEST_F(ScanTest, CaseOnlyDuplicatesKeepTheFirstFound) {
                                     At("r/" + firstOf("Sub", "SUB") + "/x_labels.xml")}));
 }
 
+TEST_F(ScanTest, NamesThatAreNotUtf8AreKeptApart) {
+    File("r/caf\xE9_labels.xml");  // café and cafè in Latin-1
+    File("r/caf\xE8_labels.xml");
+    File("r/caf\xC3\xA9_labels.xml");
+    EXPECT_EQ(Scan(At("r")), (Paths{At("r/caf\xC3\xA9_labels.xml"), At("r/caf\xE8_labels.xml"),
+                                    At("r/caf\xE9_labels.xml")}));
+}
+
 TEST_F(ScanTest, ScanDoesNotClearTheListAndPresentEntriesStay) {
     File("r/x_labels.xml");
     File("r/y_labels.xml");
