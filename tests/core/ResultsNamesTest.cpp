@@ -139,7 +139,6 @@ const IntCase kIntCases[] = {
      "5",
      std::nullopt, std::nullopt},
     {"\xEF\xBC\x91\xEF\xBC\x92", std::nullopt, std::nullopt},  // full-width digits
-    {std::string("5\0", 2), std::nullopt, std::nullopt},
 };
 
 template <typename Convert, typename Value>

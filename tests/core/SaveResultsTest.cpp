@@ -115,8 +115,13 @@ TEST(SaveResultsTest, AMissingFolderFailsTheDocumentAndWritesNoTextFile) {
     std::string fnExcel = "before";
     TLines log;
 
-    EXPECT_THROW(SaveResults(fnSave, "Music", ResultsGrid(kRows), kDatum, fnExcel, log),
-                 XmlSaveError);
+    try {
+        SaveResults(fnSave, "Music", ResultsGrid(kRows), kDatum, fnExcel, log);
+        ADD_FAILURE() << "no error";
+    } catch (const XmlSaveError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot save \"" + fnSave + "\": " + std::strerror(ENOENT));
+    }
     EXPECT_FALSE(std::filesystem::exists(dir.PathOf("missing")));
     EXPECT_EQ(fnExcel, "before");
     EXPECT_EQ(log.Count(), 0u);
