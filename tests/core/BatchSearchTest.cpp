@@ -116,6 +116,8 @@ struct Scenario {
     std::size_t expectedLogLines;
 };
 
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
 class BatchSearchTest : public ::testing::TestWithParam<Scenario> {
 protected:
     BatchSearchTest() : collator_("en_US"), files_(collator_) {}
@@ -223,8 +225,9 @@ std::vector<std::pair<std::string, std::string>> Corpus(
     return files;
 }
 
-const std::vector<std::string> kLabels = {"Music",   "",      "music", "a b", "Speech",
-                                          "Unknown", "Music", "Noise", "a_b"};
+// Ends with a label that has two hits in one file, so that the last counts tell files from hits.
+const std::vector<std::string> kLabels = {"Music",   "",      "music", "a b",  "Speech",
+                                          "Unknown", "Noise", "a_b",   "Music"};
 
 INSTANTIATE_TEST_SUITE_P(
     Corpora, BatchSearchTest,
@@ -250,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kLabels,
                  "VariantTypeCastError: Could not convert variant of type (OleStr) into type "
                  "(Integer)",
-                 14},
+                 12},
         Scenario{"UnreadableTextOfTheFirstLabel", Corpus([](auto& e) {
                      e[2][2] =
                          "<mijnlabel startrij=\"3\" eindrij=\"3\" starttijd=\"3\" "
