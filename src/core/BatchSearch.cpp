@@ -4,6 +4,7 @@
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -58,12 +59,22 @@ public:
         }
         groupOfKey_ = std::move(groupOfKey);
         hits_.resize(groupOfKey_.size());
+        firstError_.assign(groupOfKey_.size(), kNoError);
     }
+
+    static constexpr std::size_t kNoError = static_cast<std::size_t>(-1);
 
     // The group of catalogue row r.
     int GroupOfRow(std::size_t r) const { return rowGroup_[r]; }
     // The hits of a group, in list order of the files and document order within a file.
     const std::vector<THit>& Hits(int group) const { return hits_[group]; }
+    // Position of the first hit of a group holding a value that could not be read, or kNoError.
+    std::size_t FirstError(int group) const { return firstError_[group]; }
+    // The text of a field that was read without error.
+    std::string_view Text(const THit& hit, int field) const {
+        const TField& f = hit.fields[field];
+        return std::string_view(arenas_[hit.file]).substr(f.offset, f.length);
+    }
 
     // Reads the entries of file `file` from its loaded document. Returns the error of an entry
     // whose name cannot be read (the entries before it are indexed), or null.
@@ -83,12 +94,17 @@ public:
             if (group < 0) continue;
             THit hit;
             hit.file = file;
-            hit.fields[0] = Capture(arena, [&] { return entry->Naam(); });
+            hit.fields[0] = Store(arena, naam);
             hit.fields[1] = Capture(arena, [&] { return std::to_string(entry->Startrij()); });
             hit.fields[2] = Capture(arena, [&] { return std::to_string(entry->Eindrij()); });
             hit.fields[3] = Capture(arena, [&] { return entry->Starttijd(); });
             hit.fields[4] = Capture(arena, [&] { return entry->Eindtijd(); });
             hit.fields[5] = Capture(arena, [&] { return entry->Tekst(); });
+            for (const TField& field : hit.fields) {
+                if (field.length == TField::kError && firstError_[group] == kNoError) {
+                    firstError_[group] = hits_[group].size();
+                }
+            }
             hits_[group].push_back(hit);
         }
         return nullptr;
@@ -145,21 +161,49 @@ private:
     std::vector<std::vector<THit>> hits_;               // per group
     std::vector<std::string> arenas_;                   // per file: the texts of its hits
     std::vector<std::exception_ptr> errors_;
+    std::vector<std::size_t> firstError_;  // per group
 };
 
-// Counts the rows of a search as they are appended.
-struct TCounter {
+// The hits of one label as the rows an export reads; every value was read without error.
+class THitRows : public TResultRows {
+public:
+    THitRows(const TBatchIndex& index, const std::vector<THit>& hits, const TFoundFiles& files)
+        : index_(index), hits_(hits), files_(files) {}
+    std::size_t RowCount() const override { return hits_.size(); }
+    std::string_view Cell(std::size_t col, std::size_t row) const override {
+        const THit& hit = hits_[row];
+        if (col == 1) return files_[hit.file];
+        if (col >= 2 && col < 2 + kHitFields) return index_.Text(hit, static_cast<int>(col - 2));
+        return {};
+    }
+
+private:
+    const TBatchIndex& index_;
+    const std::vector<THit>& hits_;
+    const TFoundFiles& files_;
+};
+
+// The counts of a label: its hits, and the files they lie in.
+TSearchCounts CountsOf(const std::vector<THit>& hits) {
     TSearchCounts counts;
     std::uint32_t lastFile = std::numeric_limits<std::uint32_t>::max();
-
-    void Hit(std::uint32_t file) {
+    for (const THit& hit : hits) {
         ++counts.hits;
-        if (file != lastFile) {
-            lastFile = file;
+        if (hit.file != lastFile) {
+            lastFile = hit.file;
             ++counts.files;
         }
     }
-};
+    return counts;
+}
+
+// Fills the results grid with the rows of these hits as the search writes them, up to the
+// first value that could not be read, whose error is raised there.
+void FillGrid(const TBatchIndex& index, const std::vector<THit>& hits, const TFoundFiles& files,
+              TStringGrid& results) {
+    results.SetRowCount(0);
+    for (const THit& hit : hits) index.AppendRow(hit, files, results);
+}
 
 // A label name holding a delimiter would place its files outside the write directory.
 void RefuseDelimiterIn(const std::string& label) {
@@ -185,48 +229,54 @@ void SearchAllLabels(const TStringGrid& catalogue, const TFoundFiles& files,
         results.SetRowCount(0);
         const int group = index.GroupOfRow(r);
         const auto& hits = index.Hits(group);
-        TCounter counter;
 
         if (r == 0) {
-            // The first label reads every file: load and index it, then list the file's hits.
+            // The first label reads every file. When the search stops in a file, the grid shows
+            // the label's rows up to that point.
             for (std::size_t j = 0; j < fileCount; ++j) {
-                state.mijnLabels = xml::mijn_labels::LoadMijnlabels(files[j]);
-                const std::size_t from = hits.size();
-                const std::exception_ptr nameError =
-                    index.IndexFile(static_cast<std::uint32_t>(j), state.mijnLabels);
-                for (std::size_t h = from; h < hits.size(); ++h) {
-                    counter.Hit(hits[h].file);
-                    index.AppendRow(hits[h], files, results);
-                }
-                if (nameError) std::rethrow_exception(nameError);
-            }
-        } else {
-            for (const THit& hit : hits) {
-                counter.Hit(hit.file);
                 try {
-                    index.AppendRow(hit, files, results);
+                    state.mijnLabels = xml::mijn_labels::LoadMijnlabels(files[j]);
                 } catch (...) {
-                    // Reading the files anew would have stopped with this file loaded.
-                    try {
-                        state.mijnLabels = xml::mijn_labels::LoadMijnlabels(files[hit.file]);
-                    } catch (...) {
-                    }
+                    FillGrid(index, hits, files, results);
                     throw;
                 }
+                const std::exception_ptr nameError =
+                    index.IndexFile(static_cast<std::uint32_t>(j), state.mijnLabels);
+                if (index.FirstError(group) != TBatchIndex::kNoError) {
+                    FillGrid(index, hits, files, results);  // raises the file's read error
+                }
+                if (nameError) {
+                    FillGrid(index, hits, files, results);
+                    std::rethrow_exception(nameError);
+                }
             }
+        } else if (index.FirstError(group) != TBatchIndex::kNoError) {
+            // Searching the files anew would have stopped in this file, with it loaded.
+            const std::uint32_t file = hits[index.FirstError(group)].file;
+            try {
+                state.mijnLabels = xml::mijn_labels::LoadMijnlabels(files[file]);
+            } catch (...) {
+            }
+            FillGrid(index, hits, files, results);  // raises the error
         }
 
-        state.filesFoundText = FilesFoundText(counter.counts.files);
-        state.itemsFoundText = ItemsFoundText(counter.counts.hits);
+        const TSearchCounts counts = CountsOf(hits);
+        state.filesFoundText = FilesFoundText(counts.files);
+        state.itemsFoundText = ItemsFoundText(counts.hits);
         state.fnSave = IncludeTrailingDelimiter(schrijfDir) + ProposedResultsName(state.zoekwoord);
+        // Only the grid of the last label, or of one whose save fails, stays to be seen: the
+        // others are saved straight from the hits.
         try {
             RefuseDelimiterIn(state.zoekwoord);
-            SaveResults(state.fnSave, state.zoekwoord, results, datum, state.fnExcel, log);
+            SaveResults(state.fnSave, state.zoekwoord, THitRows(index, hits, files), datum,
+                        state.fnExcel, log);
         } catch (...) {
+            FillGrid(index, hits, files, results);
             log.Add(state.fnSave);
             throw;
         }
         log.Add(state.fnSave);
+        if (r + 1 == rows) FillGrid(index, hits, files, results);
     }
 }
 

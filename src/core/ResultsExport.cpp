@@ -64,9 +64,41 @@ bool ParseInteger(std::string_view text, std::int64_t min, std::int64_t max, std
     return true;
 }
 
-[[noreturn]] void ThrowNotAnInteger(const std::string& text, const char* typeName) {
-    throw ConvertError("'" + text + "' is not a valid integer value for " + typeName + " type");
+[[noreturn]] void ThrowNotAnInteger(std::string_view text, const char* typeName) {
+    throw ConvertError("'" + std::string(text) + "' is not a valid integer value for " + typeName +
+                       " type");
 }
+
+std::int32_t ToInteger(std::string_view text) {
+    std::int64_t value = 0;
+    if (!ParseInteger(text, std::numeric_limits<std::int32_t>::min(),
+                      std::numeric_limits<std::int32_t>::max(), value)) {
+        ThrowNotAnInteger(text, "Integer");
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::int64_t ToInt64(std::string_view text) {
+    std::int64_t value = 0;
+    if (!ParseInteger(text, std::numeric_limits<std::int64_t>::min(),
+                      std::numeric_limits<std::int64_t>::max(), value)) {
+        ThrowNotAnInteger(text, "Int64");
+    }
+    return value;
+}
+
+// The results grid as the rows of an export.
+class TGridRows : public TResultRows {
+public:
+    explicit TGridRows(const TStringGrid& grid) : grid_(grid) {}
+    std::size_t RowCount() const override { return grid_.RowCount(); }
+    std::string_view Cell(std::size_t col, std::size_t row) const override {
+        return grid_.Cell(col, row);
+    }
+
+private:
+    const TStringGrid& grid_;
+};
 
 // The absolute form of a path, as the error message names it.
 std::string FullPath(const std::string& path) {
@@ -114,27 +146,18 @@ std::string TextFilePathFor(const std::string& fnSave) {
     return fnSave.substr(0, end) + "csv";
 }
 
-std::int32_t StrToInt(const std::string& text) {
-    std::int64_t value = 0;
-    if (!ParseInteger(text, std::numeric_limits<std::int32_t>::min(),
-                      std::numeric_limits<std::int32_t>::max(), value)) {
-        ThrowNotAnInteger(text, "Integer");
-    }
-    return static_cast<std::int32_t>(value);
-}
+std::int32_t StrToInt(const std::string& text) { return ToInteger(text); }
 
-std::int64_t StrToInt64(const std::string& text) {
-    std::int64_t value = 0;
-    if (!ParseInteger(text, std::numeric_limits<std::int64_t>::min(),
-                      std::numeric_limits<std::int64_t>::max(), value)) {
-        ThrowNotAnInteger(text, "Int64");
-    }
-    return value;
-}
+std::int64_t StrToInt64(const std::string& text) { return ToInt64(text); }
 
 void SaveResults(const std::string& fnSave, const std::string& zoekwoord,
                  const TStringGrid& results, const std::string& datum, std::string& fnExcel,
                  TLines& log) {
+    SaveResults(fnSave, zoekwoord, TGridRows(results), datum, fnExcel, log);
+}
+
+void SaveResults(const std::string& fnSave, const std::string& zoekwoord, const TResultRows& rows,
+                 const std::string& datum, std::string& fnExcel, TLines& log) {
     // The text file goes where the last three characters say "csv"; when they already do, it
     // would overwrite the document just written.
     if (TextFilePathFor(fnSave) == fnSave) {
@@ -143,7 +166,7 @@ void SaveResults(const std::string& fnSave, const std::string& zoekwoord,
                               "name that does not end in \"csv\".");
     }
 
-    const std::size_t n = results.RowCount();
+    const std::size_t n = rows.RowCount();
     {
         auto zoekje = xml::labelsearch::NewZoek();
         auto zoeklabel = zoekje->Zoeklabel();
@@ -156,31 +179,41 @@ void SaveResults(const std::string& fnSave, const std::string& zoekwoord,
         for (std::size_t i = 0; i < n; ++i) {
             if (!resultaten) resultaten = zoekje->Resultaten();
             auto resultaat = resultaten->Add();
-            resultaat->SetFilenaam(results.Cell(1, i));
-            resultaat->SetStartrij(StrToInt(results.Cell(3, i)));
-            resultaat->SetEindrij(StrToInt(results.Cell(4, i)));
-            resultaat->SetStarttijd(StrToInt64(results.Cell(5, i)));
-            resultaat->SetEindtijd(StrToInt64(results.Cell(6, i)));
-            resultaat->SetTekst(results.Cell(7, i));
+            resultaat->SetFilenaam(std::string(rows.Cell(1, i)));
+            resultaat->SetStartrij(ToInteger(rows.Cell(3, i)));
+            resultaat->SetEindrij(ToInteger(rows.Cell(4, i)));
+            resultaat->SetStarttijd(ToInt64(rows.Cell(5, i)));
+            resultaat->SetEindtijd(ToInt64(rows.Cell(6, i)));
+            resultaat->SetTekst(std::string(rows.Cell(7, i)));
         }
         zoekje->OwnerDocument()->SaveToFile(fnSave);
     }
 
     fnExcel = TextFilePathFor(fnSave);
 
-    static const std::string kLineEnd = "\r\n";
-    std::string text = "\xEF\xBB\xBF";
-    text += "Resultaat van zoeken in de gelabelde files op: " + zoekwoord + kLineEnd;
-    text += kLineEnd;
-    text += "Start row\tEnd row\tText\tFilename" + kLineEnd;
+    static constexpr std::string_view kLineEnd = "\r\n";
+    const std::string title = "Resultaat van zoeken in de gelabelde files op: " + zoekwoord;
+    std::size_t size = 3 + title.size() + 64;
     for (std::size_t i = 0; i < n; ++i) {
-        text += results.Cell(3, i);
+        size += rows.Cell(3, i).size() + rows.Cell(4, i).size() + rows.Cell(7, i).size() +
+                rows.Cell(1, i).size() + 5;
+    }
+    std::string text;
+    text.reserve(size);
+    text += "\xEF\xBB\xBF";
+    text += title;
+    text += kLineEnd;
+    text += kLineEnd;
+    text += "Start row\tEnd row\tText\tFilename";
+    text += kLineEnd;
+    for (std::size_t i = 0; i < n; ++i) {
+        text += rows.Cell(3, i);
         text += '\t';
-        text += results.Cell(4, i);
+        text += rows.Cell(4, i);
         text += '\t';
-        text += results.Cell(7, i);
+        text += rows.Cell(7, i);
         text += '\t';
-        text += results.Cell(1, i);
+        text += rows.Cell(1, i);
         text += kLineEnd;
     }
     WriteWholeFile(fnExcel, text);

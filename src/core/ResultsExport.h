@@ -1,8 +1,10 @@
 #pragma once
 // Saving the results grid: the results document and the tab-separated text file beside it.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/StringGrid.h"
 
@@ -20,11 +22,25 @@ std::string TextFilePathFor(const std::string& fnSave);
 std::int32_t StrToInt(const std::string& text);
 std::int64_t StrToInt64(const std::string& text);
 
+// The rows an export reads, as the results grid holds them.
+class TResultRows {
+public:
+    virtual ~TResultRows() = default;
+    // Number of rows.
+    virtual std::size_t RowCount() const = 0;
+    // Text of cell (col, row) for the columns an export reads: 1, 3, 4, 5, 6 and 7.
+    virtual std::string_view Cell(std::size_t col, std::size_t row) const = 0;
+};
+
 // Writes the results document at `fnSave` (date `datum`, search word, one `bestand` per grid
 // row) and then the text file at TextFilePathFor(fnSave); sets `fnExcel` and appends it to `log`.
 // Each file is replaced whole or left untouched. Errors are thrown as they occur.
 void SaveResults(const std::string& fnSave, const std::string& zoekwoord,
                  const TStringGrid& results, const std::string& datum, std::string& fnExcel,
                  TLines& log);
+
+// The same export for rows held elsewhere than in a results grid: the same files and errors.
+void SaveResults(const std::string& fnSave, const std::string& zoekwoord, const TResultRows& rows,
+                 const std::string& datum, std::string& fnExcel, TLines& log);
 
 }  // namespace gleanor

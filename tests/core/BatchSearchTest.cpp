@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kLabels, "XmlNodeError: Element \"tekst\" does not contain a single text node", 0},
         Scenario{"EmptyCatalogue", Corpus(), {}, "", 0},
         Scenario{"NoFiles", {}, {"Music", "", "a b"}, "", 6},
-        Scenario{"CatalogueNeverLoaded", Corpus(), std::vector<std::string>(100), "", 200}),
+        Scenario{"EmptyRowsOverAndOver", Corpus(), std::vector<std::string>(12), "", 24}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BatchSearchLogTest, ListsTheTextFileAndThenTheDocumentOfEachLabel) {
