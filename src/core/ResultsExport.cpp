@@ -43,6 +43,9 @@ bool ParseInteger(std::string_view text, std::int64_t min, std::int64_t max, std
     // The magnitude may reach |min|, one more than max.
     const std::uint64_t limit =
         negative ? static_cast<std::uint64_t>(-(min + 1)) + 1u : static_cast<std::uint64_t>(max);
+    // Divided once here rather than once per digit: the conversion runs for every exported cell.
+    const std::uint64_t cutoff = limit / base;
+    const unsigned cutoffDigit = static_cast<unsigned>(limit % base);
     std::uint64_t magnitude = 0;
     for (; i < text.size(); ++i) {
         const char c = text[i];
@@ -56,7 +59,7 @@ bool ParseInteger(std::string_view text, std::int64_t min, std::int64_t max, std
         } else {
             return false;
         }
-        if (magnitude > (limit - digit) / base) return false;
+        if (magnitude > cutoff || (magnitude == cutoff && digit > cutoffDigit)) return false;
         magnitude = magnitude * base + digit;
     }
     out =
