@@ -17,7 +17,6 @@ namespace gleanor {
 namespace {
 
 using xml::mijn_labels::IXMLMijnlabelsType;
-using xml::mijn_labels::IXMLMijnlabelType;
 
 // One value of an entry as the search reads it: a text in its file's arena, or the error that
 // reading it raised (then `offset` indexes the captured errors).

@@ -32,9 +32,11 @@ public:
     virtual std::string_view Cell(std::size_t col, std::size_t row) const = 0;
 };
 
-// Writes the results document at `fnSave` (date `datum`, search word, one `bestand` per grid
-// row) and then the text file at TextFilePathFor(fnSave); sets `fnExcel` and appends it to `log`.
-// Each file is replaced whole or left untouched. Errors are thrown as they occur.
+// Writes the results document at `fnSave` (date `datum`, search word, `found` = number of rows,
+// one `bestand` per grid row), sets `fnExcel` to TextFilePathFor(fnSave), writes the text file
+// there and appends it to `log`. Each file is replaced whole or left untouched; a cell that is
+// no numeral writes neither. A `fnSave` that is its own text-file path (ending in "csv") is
+// refused with UnsafePathError before anything is written. Errors are thrown as they occur.
 void SaveResults(const std::string& fnSave, const std::string& zoekwoord,
                  const TStringGrid& results, const std::string& datum, std::string& fnExcel,
                  TLines& log);
