@@ -18,6 +18,8 @@ public:
     bool Add(const std::string& path);
     // Inserts many paths as if added one by one in this order, in O(n log n).
     void AddAll(const std::vector<std::string>& paths);
+    // The same, taking the paths' storage instead of copying it.
+    void AddAll(std::vector<std::string>&& paths);
     // Removes every entry.
     void Clear();
 

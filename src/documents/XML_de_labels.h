@@ -1,6 +1,7 @@
 #pragma once
 // Binding of the label catalogue (root `labels`): the labels annotators may use.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,11 @@ public:
     IXMLLabelTypeList Label();
     void SetDatum(const std::string& value);
     void SetAantal(std::int32_t value);
+
+private:
+    // Kept so that item(i) over repeated calls of Label() reuses one cached item list.
+    IXMLLabelTypeList label_;
+    IXMLAlgemeenType algemeen_;
 };
 
 // `algemeen` of the catalogue: general data, with its `auteur` list.
@@ -45,6 +51,9 @@ public:
     IXMLString_List Auteur();
     std::string Beschrijving();
     void SetBeschrijving(const std::string& value);
+
+private:
+    IXMLString_List auteur_;
 };
 
 // The `auteur` text elements of `algemeen`.

@@ -28,6 +28,10 @@ public:
     using TXMLNode::TXMLNode;
     IXMLZoeklabelType Zoeklabel();
     IXMLResultatenType Resultaten();
+
+private:
+    // Kept while it still binds the first `resultaten`, so its item cache survives between calls.
+    IXMLResultatenType resultaten_;
 };
 
 // `zoeklabel`: the search word, the date of the save and the number of hits.

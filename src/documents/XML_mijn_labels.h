@@ -1,6 +1,7 @@
 #pragma once
 // Binding of a labelled file (root `mijnlabels`): the labelled segments of one source.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,10 @@ public:
     IXMLMijnlabelTypeList Mijnlabel();
     void SetAantal(std::int32_t value);
     void SetDatum(const std::string& value);
+
+private:
+    // Kept so that item(i) over repeated calls of Mijnlabel() reuses one cached item list.
+    IXMLMijnlabelTypeList mijnlabel_;
 };
 
 // `algemeen` of a labelled file (a different type from the catalogue's).

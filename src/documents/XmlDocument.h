@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
-
-#include <pugixml.hpp>
 
 #include "documents/Errors.h"
 
@@ -44,12 +43,21 @@ public:
 
     // Counts structural changes (children added or removed); lists use it to keep their caches.
     std::uint64_t StructureVersion() const { return structureVersion_; }
+    // Records a change that any list may see (removals, edits made straight on Doc()).
     void StructureChanged() { ++structureVersion_; }
+    // Records that an element named `name` was added; only lists over that name must rescan, so
+    // filling in missing fields of list items while walking the list keeps its cache.
+    void ElementAdded(const char* name);
+    // Declares that a list over items named `name` exists on this document.
+    void RegisterListName(const char* name);
 
 private:
     TXMLDocument() = default;
+    static DocumentPtr LoadFromBytes(const char* data, std::size_t size);
+
     pugi::xml_document doc_;
     std::uint64_t structureVersion_ = 0;
+    std::vector<std::string> listNames_;
 };
 
 // Generic element node: a handle onto one element of a shared document. Typed bindings derive
@@ -100,6 +108,9 @@ public:
     void SetAttribute(const char* name, const std::optional<std::string>& value);
     // Writes a Boolean attribute as "true" or "false".
     void SetAttribute(const char* name, bool value);
+    // Sets a text attribute given as a C string (nullptr removes it); keeps a literal from
+    // binding to the Boolean overload.
+    void SetAttribute(const char* name, const char* value);
 
 protected:
     DocumentPtr doc_;

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Collation.h"
+#include "core/LocaleName.h"
+
+namespace gleanor {
+namespace {
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+struct OrderCase {
+    std::string a;
+    std::string b;
+    int expected;  // sign of Compare(a, b)
+};
+
+class RootOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(RootOrder, ComparesAndKeysAgree) {
+    const LabelCollator collator("");
+    const auto& c = GetParam();
+    EXPECT_EQ(Sign(collator.Compare(c.a, c.b)), c.expected);
+    EXPECT_EQ(Sign(collator.Compare(c.b, c.a)), -c.expected);
+    EXPECT_EQ(collator.Equal(c.a, c.b), c.expected == 0);
+    EXPECT_EQ(Sign(collator.SortKey(c.a).compare(collator.SortKey(c.b))), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RootOrder,
+    ::testing::Values(OrderCase{"Music", "MUSIC", 0}, OrderCase{"music", "Music", 0},
+                      OrderCase{"", "", 0}, OrderCase{"e", "\xC3\xA9", -1},  // e < é: accents kept
+                      OrderCase{"\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89", 0},  // Été == éTÉ
+                      OrderCase{"a", "B", -1},         // not code-point order
+                      OrderCase{"\xC3\xA9", "f", -1},  // é < f
+                      OrderCase{"", "a", -1}, OrderCase{"r/b_labels.xml", "r/C_labels.xml", -1},
+                      OrderCase{"r/C_labels.xml", "r/sub/a_labels.xml", -1},
+                      OrderCase{"r/Sub/A_labels.xml", "r/sub/a_LABELS.xml", 0},
+                      // Names that are not UTF-8 stay apart byte by byte and after every letter.
+                      OrderCase{"r/\xFE_labels.xml", "r/\xFF_labels.xml", -1},
+                      OrderCase{"caf\xC3\xA9", "caf\xE9", -1}, OrderCase{"caf\xE9", "caf\xE9", 0}));
+
+TEST(LabelCollator, RootIsUsedForCAndPosix) {
+    // In root order "ä" sorts with "a"; Swedish puts it after "z".
+    for (const char* name : {"", "C", "POSIX", "root"}) {
+        const LabelCollator collator(name);
+        EXPECT_LT(collator.Compare("\xC3\xA4", "z"), 0) << name;
+    }
+    const LabelCollator swedish("sv_SE");
+    EXPECT_GT(swedish.Compare("\xC3\xA4", "z"), 0);
+    EXPECT_GT(swedish.SortKey("\xC3\xA4").compare(swedish.SortKey("z")), 0);
+    EXPECT_EQ(swedish.Compare("\xC3\x84", "\xC3\xA4"), 0);
+}
+
+TEST(LabelCollator, SortKeysMatchCompareOnEveryPair) {
+    const LabelCollator collator("");
+    const std::string longText(400, 'x');  // longer than the reusable buffers at first
+    const std::vector<std::string> texts = {
+        "",
+        "a",
+        "A",
+        "\xC3\xA1",   // á precomposed
+        "a\xCC\x81",  // a + combining acute
+        "\xC3\x81",   // Á
+        "ab",
+        "r/x_labels.xml",
+        "r/X_LABELS.XML",
+        "r\xEF\xBC\x8Fx_labels.xml",  // fullwidth solidus
+        "r/\xFF\xFE_labels.xml",      // bytes that are not UTF-8
+        "r/\xFE\xFF_labels.xml",
+        "r/\xED\xA0\x80_labels.xml",  // an encoded surrogate is not UTF-8 either
+        "r/\xC3_labels.xml",          // a cut-off sequence
+        longText,
+        longText + "\xC3\xA9",
+        longText + "E",
+        "\xE4\xB8\xAD\xE6\x96\x87",  // 中文
+    };
+    for (const auto& a : texts) {
+        for (const auto& b : texts) {
+            const int byCompare = Sign(collator.Compare(a, b));
+            const int byKey = Sign(collator.SortKey(a).compare(collator.SortKey(b)));
+            EXPECT_EQ(byCompare, byKey) << '"' << a << "\" vs \"" << b << '"';
+        }
+    }
+    EXPECT_EQ(collator.SortKey(longText + "\xC3\xA9"), collator.SortKey(longText + "\xC3\x89"));
+}
+
+TEST(LabelCollator, InstanceIsMadeOnce) {
+    EXPECT_EQ(&LabelCollator::Instance(), &LabelCollator::Instance());
+    EXPECT_TRUE(LabelCollator::Instance().Equal("Music", "mUSIC"));
+    EXPECT_FALSE(LabelCollator::Instance().Equal("e", "\xC3\xA9"));
+}
+
+struct EnvCase {
+    const char* lcAll;
+    const char* lcCollate;
+    const char* lang;
+    std::string expected;
+};
+
+TEST(LocaleName, FirstNonEmptyVariableWins) {
+    const EnvCase cases[] = {
+        {"de_DE.UTF-8", "sv_SE.UTF-8", "fr_FR", "de_DE.UTF-8"},
+        {"", "sv_SE.UTF-8", "fr_FR", "sv_SE.UTF-8"},
+        {nullptr, nullptr, "fr_FR", "fr_FR"},
+        {nullptr, "", "", "C"},
+        {nullptr, nullptr, nullptr, "C"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LocaleFromEnvironment(c.lcAll, c.lcCollate, c.lang), c.expected);
+    }
+}
+
+TEST(LocaleName, PosixNamesBecomeIcuIds) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "root"},
+        {"C", "root"},
+        {"POSIX", "root"},
+        {"C.UTF-8", "root"},
+        {"de_DE.UTF-8", "de_DE"},
+        {"nl_NL@euro", "nl_NL"},
+        {"de_DE.utf8@euro", "de_DE"},
+        {"sv", "sv"},
+    };
+    for (const auto& [posix, icu] : cases) EXPECT_EQ(IcuLocaleId(posix), icu) << posix;
+}
+
+}  // namespace
+}  // namespace gleanor
