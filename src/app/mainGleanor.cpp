@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -116,6 +117,7 @@ void SetUpGrid(QTableView* view, QAbstractItemModel* model, const std::vector<in
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view->horizontalHeader()->setMinimumSectionSize(20);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     view->horizontalHeader()->setTextElideMode(Qt::ElideRight);
     for (std::size_t i = 0; i < widths.size(); ++i) {
@@ -347,6 +349,14 @@ void TformGleanor::BuildAvailableLabelsTab() {
     AddWithMargins(layout, laZoekOp, 5, 0, 5, 5);
     btZoekLabels = new QPushButton(ImageLijst(QStringLiteral("search")),
                                    QStringLiteral("Search for files with this label"), gbSearch);
+    // The caption must fit the narrow search box whatever the desktop's font size.
+    const int room = 197 - 2 * 5 - 16 - 12;
+    QFont buttonFont = btZoekLabels->font();
+    while (buttonFont.pointSizeF() > 6 &&
+           QFontMetrics(buttonFont).horizontalAdvance(btZoekLabels->text()) > room) {
+        buttonFont.setPointSizeF(buttonFont.pointSizeF() - 0.5);
+    }
+    btZoekLabels->setFont(buttonFont);
     AddWithMargins(layout, btZoekLabels, 5, 5, 5, 5);
     Text1 = new QLabel(gbSearch);
     Text1->setFixedHeight(101);

@@ -69,7 +69,7 @@ protected:
 const std::vector<std::pair<std::string, std::string>> kFiles{
     {"a_labels.xml", LabelledXml({{"music", "1", "2", "100", "200", "la"},
                                   {"noise", "3", "4", "5", "6", "shh"},
-                                  {"MUSIC", "-5", "6", "00:01", "00:02", "LA"}})},
+                                  {"MUSIC", "-5", "6", "300", "400", "LA"}})},
     {"b_labels.xml", LabelledXml({{"speech", "7", "8", "9", "10", "hello"}})}};
 
 TEST_F(SearchTest, SingleSearchFillsTheGridAndTheCounts) {
@@ -79,8 +79,7 @@ TEST_F(SearchTest, SingleSearchFillsTheGridAndTheCounts) {
 
     ASSERT_EQ(w.sgFilesMetLabel->model()->rowCount(), 2);
     EXPECT_EQ(Row(w, 0), (Cells{"1", R("a_labels.xml"), "music", "1", "2", "100", "200", "la"}));
-    EXPECT_EQ(Row(w, 1),
-              (Cells{"1", R("a_labels.xml"), "MUSIC", "-5", "6", "00:01", "00:02", "LA"}));
+    EXPECT_EQ(Row(w, 1), (Cells{"1", R("a_labels.xml"), "MUSIC", "-5", "6", "300", "400", "LA"}));
     EXPECT_EQ(w.sgFilesMetLabel->model()->index(1, 2).data().toString(), "MUSIC");
     EXPECT_EQ(w.laAantalGevondenFiles->text(), "1 files found");
     EXPECT_EQ(w.laAantalGevondenItems->text(), "2 items found");
@@ -166,7 +165,8 @@ TEST_F(SearchTest, FailedBatchShowsTheStateItReached) {
 
     const QStringList errors = dialogs.TakeErrors();
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_NE(errors[0].indexOf(Q(missing)), -1) << S(errors[0]);
+    EXPECT_EQ(S(errors[0]),
+              "Cannot save \"" + missing + "/Results_music.xml\": No such file or directory.");
     EXPECT_EQ(Probe::Log(w).Items(), std::vector<std::string>{missing + "/Results_music.xml"});
     EXPECT_EQ(S(w.meRommel->toPlainText()), missing + "/Results_music.xml");
     EXPECT_EQ(Probe::Zoekwoord(w), "music");
@@ -177,7 +177,9 @@ TEST_F(SearchTest, FailedBatchShowsTheStateItReached) {
 }
 
 TEST_F(SearchTest, CancelledSaveWritesAndLogsNothing) {
-    TformGleanor& w = Prepare(kFiles, {"music box"}, 0);
+    TformGleanor& w =
+        Prepare({{"c_labels.xml", LabelledXml({{"music box", "1", "1", "1", "1", "t"}})}},
+                {"music box"}, 0);
     w.btZoekLabels->click();
     const std::size_t lines = Probe::Log(w).Count();
     w.SaveDialoog.FilterIndex = 3;

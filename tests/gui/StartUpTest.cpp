@@ -140,7 +140,15 @@ TEST_F(GuiTest, SettingsFolderThatCannotBeCreatedStopsTheStartUp) {
     // The configuration folder is a regular file, so no folder can be made below it.
     const std::string blocker = work.Write("not-a-folder", "x");
     setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
-    EXPECT_THROW(Start(), XmlSaveError);
+    try {
+        Start();
+        ADD_FAILURE() << "the start-up did not fail";
+    } catch (const XmlSaveError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(
+                      "Cannot save \"" + blocker + "/Gleanor/gleanorsetting.xml\": ", 0),
+                  0u)
+            << e.what();
+    }
     EXPECT_EQ(ReadFile(blocker), "x");
 }
 
