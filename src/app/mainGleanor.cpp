@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -217,9 +218,12 @@ void TformGleanor::BuildMenu() {
     mbCorrector = new QMenuBar(this);
     mbCorrector->setNativeMenuBar(false);
     mbCorrector->setFixedHeight(24);
-    // Owned by the application, so it outlives every widget that uses it.
-    auto* style = new TMenuBarStyle;
-    style->setParent(qApp);
+    // One style for every menu bar, owned by the application so it outlives them all.
+    static QPointer<TMenuBarStyle> style;
+    if (style.isNull()) {
+        style = new TMenuBarStyle;
+        style->setParent(qApp);
+    }
     mbCorrector->setStyle(style);
 
     miExit =

@@ -133,3 +133,24 @@ TEST_F(GuiTest, SaveThatCannotWriteShowsTheErrorAndKeepsTheMessage) {
 
 }  // namespace
 }  // namespace gleanor::test
+
+namespace gleanor::test {
+namespace {
+
+TEST_F(GuiTest, SaveWritesTheElementsThatReadingAddedAtTheEndOfTheirParents) {
+    config.Write("Gleanor/gleanorsetting.xml",
+                 "<?xml version=\"1.0\"?><invoer><titel>T</titel><leesdir>/in/</leesdir>"
+                 "<files use=\"0\"><fn_availablelabels>/c.xml</fn_availablelabels></files>"
+                 "<beschrijving>D</beschrijving></invoer>");
+    TformGleanor& w = Start();
+    w.btSlaInstellingenOp->click();
+    EXPECT_EQ(ReadFile(SettingsFile()),
+              "<?xml version=\"1.0\"?><invoer><titel>T</titel><leesdir>/in/</leesdir>"
+              "<files use=\"0\"><fn_availablelabels>/c.xml</fn_availablelabels>"
+              "<fn_results></fn_results></files><beschrijving>D</beschrijving>"
+              "<auteur></auteur><schrijfdir>/</schrijfdir></invoer>");
+    EXPECT_EQ(S(w.laFooter3->text()), "/c.xml");
+}
+
+}  // namespace
+}  // namespace gleanor::test
