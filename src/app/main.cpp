@@ -1,27 +1,15 @@
-// The program entry: the application, the main window with the system's dialogs, and the report
-// of an error that ends the start-up.
+// The program entry: the application, the main window with the system's dialogs, and exit
+// status 1 when the start-up fails.
 
 #include <QApplication>
 #include <iostream>
-#include <memory>
 
 #include "app/QtDialogs.h"
-#include "app/mainGleanor.h"
-#include "documents/Errors.h"
+#include "app/StartUp.h"
 
 // The icons live in a static library; their registration must be asked for by name, from the
 // global namespace.
 static void InitResources() { Q_INIT_RESOURCE(gleanor); }
-
-namespace {
-
-int ReportStartUpError(gleanor::IDialogs& dialogs, const char* kind, const char* message) {
-    std::cerr << "Application Error: " << kind << ": " << message << std::endl;
-    dialogs.ShowApplicationError(QString::fromUtf8(kind), QString::fromUtf8(message));
-    return 1;
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -30,16 +18,8 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/gleanor.svg")));
 
     gleanor::TQtDialogs dialogs;
-    std::unique_ptr<gleanor::TformGleanor> form;
-    try {
-        form = std::make_unique<gleanor::TformGleanor>(dialogs);
-    } catch (const gleanor::Error& e) {
-        return ReportStartUpError(dialogs, e.kind(), e.what());
-    } catch (const std::exception& e) {
-        return ReportStartUpError(dialogs, "Exception", e.what());
-    } catch (...) {
-        return ReportStartUpError(dialogs, "Exception", "Unknown error");
-    }
+    const auto form = gleanor::CreateMainWindow(dialogs, std::cerr);
+    if (!form) return 1;
     dialogs.SetParent(form.get());
     form->show();
     return app.exec();

@@ -17,6 +17,9 @@ void GuiTest::TearDown() {
     EXPECT_TRUE(dialogs.PendingErrors().isEmpty())
         << "unexpected error box: "
         << dialogs.PendingErrors().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(dialogs.PendingApplicationErrors().isEmpty())
+        << "unexpected start-up box: "
+        << dialogs.PendingApplicationErrors().join(QStringLiteral(" | ")).toStdString();
     ResetSettingsStore();
 }
 

@@ -61,8 +61,13 @@ bool TScriptedDialogs::ExecuteSave(TFileDialoog& dialog) { return File(Kind::Sav
 void TScriptedDialogs::ShowError(const QString& message) { errors_ << message; }
 
 void TScriptedDialogs::ShowApplicationError(const QString& kind, const QString& message) {
-    ADD_FAILURE() << "the window never shows the start-up box itself: " << kind.toStdString()
-                  << ": " << message.toStdString();
+    applicationErrors_ << kind + QStringLiteral(": ") + message;
+}
+
+QStringList TScriptedDialogs::TakeApplicationErrors() {
+    QStringList taken;
+    taken.swap(applicationErrors_);
+    return taken;
 }
 
 QStringList TScriptedDialogs::TakeErrors() {

@@ -42,6 +42,11 @@ public:
     QStringList TakeErrors();
     // Messages of "Error" boxes nobody took yet.
     const QStringList& PendingErrors() const { return errors_; }
+    // The "Application Error" boxes shown since the last call ("kind: message"), which forgets
+    // them.
+    QStringList TakeApplicationErrors();
+    // "Application Error" boxes nobody took yet.
+    const QStringList& PendingApplicationErrors() const { return applicationErrors_; }
     // Number of scripted answers not used yet.
     std::size_t UnusedAnswers() const { return answers_.size(); }
 
@@ -58,6 +63,7 @@ private:
     std::deque<Answer> answers_;
     std::vector<Call> calls_;
     QStringList errors_;
+    QStringList applicationErrors_;
 };
 
 }  // namespace gleanor::test
