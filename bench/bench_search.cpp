@@ -1,0 +1,158 @@
+// Times the searches against reading and parsing the same files:
+//   bench_search [corpus folder] [labels=50] [repeat=3]
+// Without a folder it writes a corpus of 10,000 files x 100 entries over 50 labels with the
+// gen_corpus tool next to it, and removes it afterwards. Catalogue labels are "Label 00" up to
+// the number of labels. Prints each time (best of `repeat`) and the ratios.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+#include "core/BatchSearch.h"
+#include "core/Collation.h"
+#include "core/FoundFiles.h"
+#include "core/LabelSearch.h"
+#include "core/StringGrid.h"
+
+namespace fs = std::filesystem;
+using namespace gleanor;
+
+namespace {
+
+double BestSeconds(int repeat, const std::function<void()>& run) {
+    double best = 1e300;
+    for (int i = 0; i < repeat; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string data(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    return data;
+}
+
+fs::path MakeTempDir(const char* tag) {
+    std::string pattern = (fs::temp_directory_path() / (std::string(tag) + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    return pattern;
+}
+
+std::string LabelName(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Label %02d", i);
+    return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path corpus = argc > 1 ? fs::path(argv[1]) : fs::path();
+    const int labels = argc > 2 ? std::atoi(argv[2]) : 50;
+    const int repeat = std::max(1, argc > 3 ? std::atoi(argv[3]) : 3);
+    const bool generated = corpus.empty();
+    if (generated) {
+        corpus = MakeTempDir("gleanor-corpus");
+        const fs::path tool = fs::absolute(argv[0]).parent_path() / "gen_corpus";
+        const std::string command = "\"" + tool.string() + "\" \"" + corpus.string() +
+                                    "\" 10000 100 " + std::to_string(labels);
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "generating the corpus failed\n");
+            return 1;
+        }
+    }
+
+    std::vector<std::string> paths;
+    for (const auto& item : fs::recursive_directory_iterator(corpus)) {
+        const std::string name = item.path().filename().string();
+        if (item.is_regular_file() && name.size() > 11 &&
+            name.compare(name.size() - 11, 11, "_labels.xml") == 0) {
+            paths.push_back(item.path().string());
+        }
+    }
+    const LabelCollator& collator = LabelCollator::Instance();
+    TFoundFiles files(collator);
+    files.AddAll(paths);
+
+    // Warm the file cache, so that every timing reads from memory.
+    std::uintmax_t bytes = 0;
+    for (const auto& path : files.Items()) bytes += ReadWhole(path).size();
+    std::printf("corpus: %zu files, %.1f MB, %d labels, best of %d\n", files.Count(),
+                static_cast<double>(bytes) / 1e6, labels, repeat);
+
+    const double parse = BestSeconds(repeat, [&] {
+        for (const auto& path : files.Items()) {
+            const std::string data = ReadWhole(path);
+            pugi::xml_document doc;
+            if (!doc.load_buffer(data.data(), data.size())) std::abort();
+        }
+    });
+    std::printf("read + pugixml parse:        %8.3f s\n", parse);
+
+    TStringGrid results(ResultsGridHeaders(), 100);
+    TLines log;
+    xml::mijn_labels::IXMLMijnlabelsType mijnLabels;
+    TSearchCounts counts;
+    const double single = BestSeconds(repeat, [&] {
+        log.Clear();
+        counts = SearchLabel(LabelName(0), files, results, log, mijnLabels);
+    });
+    std::printf("SearchLabel \"%s\":         %8.3f s  (%d hits in %d files)\n",
+                LabelName(0).c_str(), single, counts.hits, counts.files);
+
+    // The grid as a search fills it, for one million hits.
+    const double fill = BestSeconds(repeat, [&] {
+        TStringGrid grid(ResultsGridHeaders(), 100);
+        grid.SetRowCount(0);
+        const std::string path = files.Count() ? files[0] : std::string("/corpus/file_labels.xml");
+        for (int hit = 0; hit < 1000000; ++hit) {
+            const std::size_t row = grid.AddRow();
+            grid.SetCell(0, row, std::to_string(hit / 100 + 1));
+            grid.SetCell(1, row, path);
+            grid.SetCell(2, row, "Label 00");
+            grid.SetCell(3, row, std::to_string(hit));
+            grid.SetCell(4, row, std::to_string(hit + 2));
+            grid.SetCell(5, row, std::to_string(1000000 + hit));
+            grid.SetCell(6, row, std::to_string(1002000 + hit));
+            grid.SetCell(7, row, "Een zin van een stuk of tien woorden over wat er gebeurt.");
+        }
+    });
+    std::printf("grid fill, 1,000,000 rows:   %8.3f s\n", fill);
+
+    TStringGrid catalogue({"#", "Status", "Modified", "Name", "Description", "Proposer"},
+                          static_cast<std::size_t>(labels));
+    for (int i = 0; i < labels; ++i) catalogue.SetCell(3, i, LabelName(i));
+    const fs::path writeDir = MakeTempDir("gleanor-results");
+    TBatchState state;
+    const double batch = BestSeconds(repeat, [&] {
+        SearchAllLabels(catalogue, files, writeDir.string(), "05-03-2025", results, log, state);
+    });
+    std::uintmax_t written = 0;
+    for (const auto& item : fs::directory_iterator(writeDir)) written += item.file_size();
+    std::printf("SearchAllLabels, %d labels:  %8.3f s  (%.1f MB of results written)\n", labels,
+                batch, static_cast<double>(written) / 1e6);
+
+    std::printf("single search / parse:       %8.2f  (target <= 1.5)\n", single / parse);
+    std::printf("batch / single search:       %8.2f  (target <= 3)\n", batch / single);
+    std::printf("grid fill of 1M / search:    %8.2f\n", fill / single);
+
+    fs::remove_all(writeDir);
+    if (generated) fs::remove_all(corpus);
+    return 0;
+}

@@ -1,0 +1,233 @@
+#include "core/BatchSearch.h"
+
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Paths.h"
+#include "core/ResultsExport.h"
+#include "documents/Errors.h"
+
+namespace gleanor {
+
+namespace {
+
+using xml::mijn_labels::IXMLMijnlabelsType;
+using xml::mijn_labels::IXMLMijnlabelType;
+
+// One value of an entry as the search reads it: a text in its file's arena, or the error that
+// reading it raised (then `offset` indexes the captured errors).
+struct TField {
+    static constexpr std::uint32_t kError = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+
+// The cells 2 to 7 of a hit row, in the order they are written: naam, startrij, eindrij,
+// starttijd, eindtijd, tekst.
+constexpr int kHitFields = 6;
+
+// An entry whose name equals a catalogue label, with what its results row needs.
+struct THit {
+    std::uint32_t file = 0;
+    TField fields[kHitFields];
+};
+
+// Every labelled file read once: the entries grouped by the catalogue label they match, so
+// that each label's search replays the rows, and the errors, that reading the files anew would
+// give.
+class TBatchIndex {
+public:
+    TBatchIndex(const LabelCollator& collator, const TStringGrid& catalogue, std::size_t rows,
+                std::size_t fileCount)
+        : collator_(collator), arenas_(fileCount) {
+        rowGroup_.reserve(rows);
+        std::unordered_map<std::string, int> groupOfKey;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::string& label = catalogue.Cell(3, r);
+            auto known = groupOfName_.find(label);
+            if (known == groupOfName_.end()) {
+                const auto key =
+                    groupOfKey.emplace(collator_.SortKey(label), int(groupOfKey.size()));
+                known = groupOfName_.emplace(label, key.first->second).first;
+            }
+            rowGroup_.push_back(known->second);
+        }
+        groupOfKey_ = std::move(groupOfKey);
+        hits_.resize(groupOfKey_.size());
+    }
+
+    // The group of catalogue row r.
+    int GroupOfRow(std::size_t r) const { return rowGroup_[r]; }
+    // The hits of a group, in list order of the files and document order within a file.
+    const std::vector<THit>& Hits(int group) const { return hits_[group]; }
+
+    // Reads the entries of file `file` from its loaded document. Returns the error of an entry
+    // whose name cannot be read (the entries before it are indexed), or null.
+    std::exception_ptr IndexFile(std::uint32_t file, const IXMLMijnlabelsType& doc) {
+        std::string& arena = arenas_[file];
+        const auto entries = doc->Mijnlabel();
+        const int n = entries->Count();
+        for (int e = 0; e < n; ++e) {
+            const auto entry = entries->Items(e);
+            std::string naam;
+            try {
+                naam = entry->Naam();
+            } catch (const Error&) {
+                return std::current_exception();
+            }
+            const int group = GroupOfName(naam);
+            if (group < 0) continue;
+            THit hit;
+            hit.file = file;
+            hit.fields[0] = Capture(arena, [&] { return entry->Naam(); });
+            hit.fields[1] = Capture(arena, [&] { return std::to_string(entry->Startrij()); });
+            hit.fields[2] = Capture(arena, [&] { return std::to_string(entry->Eindrij()); });
+            hit.fields[3] = Capture(arena, [&] { return entry->Starttijd(); });
+            hit.fields[4] = Capture(arena, [&] { return entry->Eindtijd(); });
+            hit.fields[5] = Capture(arena, [&] { return entry->Tekst(); });
+            hits_[group].push_back(hit);
+        }
+        return nullptr;
+    }
+
+    // Appends the row of a hit, writing its cells in order; a captured error is raised at the
+    // cell whose read raised it.
+    void AppendRow(const THit& hit, const TFoundFiles& files, TStringGrid& results) const {
+        const std::size_t row = results.AddRow();
+        results.SetCell(0, row, std::to_string(std::size_t{hit.file} + 1));
+        results.SetCell(1, row, files[hit.file]);
+        const std::string& arena = arenas_[hit.file];
+        for (int f = 0; f < kHitFields; ++f) {
+            const TField& field = hit.fields[f];
+            if (field.length == TField::kError) std::rethrow_exception(errors_[field.offset]);
+            results.SetCell(2 + f, row, arena.substr(field.offset, field.length));
+        }
+    }
+
+private:
+    // The group whose label equals the name, or -1; the collator is asked once per distinct name.
+    int GroupOfName(const std::string& naam) {
+        auto known = groupOfName_.find(naam);
+        if (known == groupOfName_.end()) {
+            const auto key = groupOfKey_.find(collator_.SortKey(naam));
+            known = groupOfName_.emplace(naam, key == groupOfKey_.end() ? -1 : key->second).first;
+        }
+        return known->second;
+    }
+
+    static TField Store(std::string& arena, const std::string& text) {
+        if (arena.size() + text.size() >= TField::kError)
+            throw std::length_error("labelled file too large");
+        TField field{static_cast<std::uint32_t>(arena.size()),
+                     static_cast<std::uint32_t>(text.size())};
+        arena += text;
+        return field;
+    }
+
+    template <typename Read>
+    TField Capture(std::string& arena, Read read) {
+        try {
+            return Store(arena, read());
+        } catch (const Error&) {
+            errors_.push_back(std::current_exception());
+            return TField{static_cast<std::uint32_t>(errors_.size() - 1), TField::kError};
+        }
+    }
+
+    const LabelCollator& collator_;
+    std::vector<int> rowGroup_;
+    std::unordered_map<std::string, int> groupOfName_;  // name text -> group, or -1
+    std::unordered_map<std::string, int> groupOfKey_;   // collation key -> group
+    std::vector<std::vector<THit>> hits_;               // per group
+    std::vector<std::string> arenas_;                   // per file: the texts of its hits
+    std::vector<std::exception_ptr> errors_;
+};
+
+// Counts the rows of a search as they are appended.
+struct TCounter {
+    TSearchCounts counts;
+    std::uint32_t lastFile = std::numeric_limits<std::uint32_t>::max();
+
+    void Hit(std::uint32_t file) {
+        ++counts.hits;
+        if (file != lastFile) {
+            lastFile = file;
+            ++counts.files;
+        }
+    }
+};
+
+// A label name holding a delimiter would place its files outside the write directory.
+void RefuseDelimiterIn(const std::string& label) {
+    if (label.find_first_of("/\\") == std::string::npos) return;
+    throw UnsafePathError("Cannot save the results of label \"" + label +
+                          "\": a label name holding \"/\" or \"\\\" would place its files outside "
+                          "the write directory.");
+}
+
+}  // namespace
+
+void SearchAllLabels(const TStringGrid& catalogue, const TFoundFiles& files,
+                     const std::string& schrijfDir, const std::string& datum, TStringGrid& results,
+                     TLines& log, TBatchState& state) {
+    const std::size_t fileCount = files.Count();
+    const std::size_t rows = catalogue.RowCount();
+    log.Clear();
+    if (rows == 0) return;
+
+    TBatchIndex index(files.Collator(), catalogue, rows, fileCount);
+    for (std::size_t r = 0; r < rows; ++r) {
+        state.zoekwoord = catalogue.Cell(3, r);
+        results.SetRowCount(0);
+        const int group = index.GroupOfRow(r);
+        const auto& hits = index.Hits(group);
+        TCounter counter;
+
+        if (r == 0) {
+            // The first label reads every file: load and index it, then list the file's hits.
+            for (std::size_t j = 0; j < fileCount; ++j) {
+                state.mijnLabels = xml::mijn_labels::LoadMijnlabels(files[j]);
+                const std::size_t from = hits.size();
+                const std::exception_ptr nameError =
+                    index.IndexFile(static_cast<std::uint32_t>(j), state.mijnLabels);
+                for (std::size_t h = from; h < hits.size(); ++h) {
+                    counter.Hit(hits[h].file);
+                    index.AppendRow(hits[h], files, results);
+                }
+                if (nameError) std::rethrow_exception(nameError);
+            }
+        } else {
+            for (const THit& hit : hits) {
+                counter.Hit(hit.file);
+                try {
+                    index.AppendRow(hit, files, results);
+                } catch (...) {
+                    // Reading the files anew would have stopped with this file loaded.
+                    try {
+                        state.mijnLabels = xml::mijn_labels::LoadMijnlabels(files[hit.file]);
+                    } catch (...) {
+                    }
+                    throw;
+                }
+            }
+        }
+
+        state.filesFoundText = FilesFoundText(counter.counts.files);
+        state.itemsFoundText = ItemsFoundText(counter.counts.hits);
+        state.fnSave = IncludeTrailingDelimiter(schrijfDir) + ProposedResultsName(state.zoekwoord);
+        try {
+            RefuseDelimiterIn(state.zoekwoord);
+            SaveResults(state.fnSave, state.zoekwoord, results, datum, state.fnExcel, log);
+        } catch (...) {
+            log.Add(state.fnSave);
+            throw;
+        }
+        log.Add(state.fnSave);
+    }
+}
+
+}  // namespace gleanor

@@ -1,0 +1,191 @@
+#include "core/ResultsExport.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string_view>
+#include <system_error>
+
+#include "core/Paths.h"
+#include "documents/Errors.h"
+#include "documents/XML_labelsearch.h"
+
+namespace gleanor {
+
+namespace {
+
+// Parses the numeral into `out` when it fits between `min` and `max`; false otherwise.
+bool ParseInteger(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& out) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    unsigned base = 10;
+    if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == text.size()) return false;  // a sign or prefix without digits
+
+    // The magnitude may reach |min|, one more than max.
+    const std::uint64_t limit =
+        negative ? static_cast<std::uint64_t>(-(min + 1)) + 1u : static_cast<std::uint64_t>(max);
+    std::uint64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        unsigned digit;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return false;
+        }
+        if (magnitude > (limit - digit) / base) return false;
+        magnitude = magnitude * base + digit;
+    }
+    out =
+        negative ? static_cast<std::int64_t>(0u - magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+}
+
+[[noreturn]] void ThrowNotAnInteger(const std::string& text, const char* typeName) {
+    throw ConvertError("'" + text + "' is not a valid integer value for " + typeName + " type");
+}
+
+// The absolute form of a path, as the error message names it.
+std::string FullPath(const std::string& path) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(ToFsPath(path), ec);
+    return ec ? path : FromFsPath(absolute);
+}
+
+// Replaces the file at `path` with `bytes`, whole or not at all.
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+    const QString qpath = QString::fromStdString(path);
+    QSaveFile file(qpath);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        ok = file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+             static_cast<qint64>(bytes.size());
+        ok = ok && file.commit();
+    }
+    if (ok) return;
+    // Qt refuses a folder at the target itself, with a text of its own; report what the system
+    // says when asked to write to a folder.
+    const std::string reason = QFileInfo(qpath).isDir() ? std::string(std::strerror(EISDIR))
+                                                        : file.errorString().toStdString();
+    file.cancelWriting();
+    throw FileCreateError("Cannot create file \"" + FullPath(path) + "\". " + reason);
+}
+
+}  // namespace
+
+std::string ProposedResultsName(const std::string& zoekwoord) {
+    std::string name = "Results_" + zoekwoord + ".xml";
+    const auto blank = name.find(' ');
+    if (blank != std::string::npos) name[blank] = '_';
+    return name;
+}
+
+std::string TextFilePathFor(const std::string& fnSave) {
+    // Characters, not bytes: step back over whole UTF-8 sequences.
+    std::size_t end = fnSave.size();
+    for (int n = 0; n < 3; ++n) {
+        if (end == 0) return "csv";
+        --end;
+        while (end > 0 && (static_cast<unsigned char>(fnSave[end]) & 0xC0) == 0x80) --end;
+    }
+    return fnSave.substr(0, end) + "csv";
+}
+
+std::int32_t StrToInt(const std::string& text) {
+    std::int64_t value = 0;
+    if (!ParseInteger(text, std::numeric_limits<std::int32_t>::min(),
+                      std::numeric_limits<std::int32_t>::max(), value)) {
+        ThrowNotAnInteger(text, "Integer");
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::int64_t StrToInt64(const std::string& text) {
+    std::int64_t value = 0;
+    if (!ParseInteger(text, std::numeric_limits<std::int64_t>::min(),
+                      std::numeric_limits<std::int64_t>::max(), value)) {
+        ThrowNotAnInteger(text, "Int64");
+    }
+    return value;
+}
+
+void SaveResults(const std::string& fnSave, const std::string& zoekwoord,
+                 const TStringGrid& results, const std::string& datum, std::string& fnExcel,
+                 TLines& log) {
+    // The text file goes where the last three characters say "csv"; when they already do, it
+    // would overwrite the document just written.
+    if (TextFilePathFor(fnSave) == fnSave) {
+        throw UnsafePathError("Cannot save results to \"" + fnSave +
+                              "\": the text file would replace the results document. Choose a "
+                              "name that does not end in \"csv\".");
+    }
+
+    const std::size_t n = results.RowCount();
+    {
+        auto zoekje = xml::labelsearch::NewZoek();
+        auto zoeklabel = zoekje->Zoeklabel();
+        zoeklabel->SetDatum(datum);
+        zoeklabel->SetFound(static_cast<std::int32_t>(
+            std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max())));
+        zoeklabel->SetNaam(zoekwoord);
+        // `resultaten` comes into being with the first hit only.
+        xml::labelsearch::IXMLResultatenType resultaten;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!resultaten) resultaten = zoekje->Resultaten();
+            auto resultaat = resultaten->Add();
+            resultaat->SetFilenaam(results.Cell(1, i));
+            resultaat->SetStartrij(StrToInt(results.Cell(3, i)));
+            resultaat->SetEindrij(StrToInt(results.Cell(4, i)));
+            resultaat->SetStarttijd(StrToInt64(results.Cell(5, i)));
+            resultaat->SetEindtijd(StrToInt64(results.Cell(6, i)));
+            resultaat->SetTekst(results.Cell(7, i));
+        }
+        zoekje->OwnerDocument()->SaveToFile(fnSave);
+    }
+
+    fnExcel = TextFilePathFor(fnSave);
+
+    static const std::string kLineEnd = "\r\n";
+    std::string text = "\xEF\xBB\xBF";
+    text += "Resultaat van zoeken in de gelabelde files op: " + zoekwoord + kLineEnd;
+    text += kLineEnd;
+    text += "Start row\tEnd row\tText\tFilename" + kLineEnd;
+    for (std::size_t i = 0; i < n; ++i) {
+        text += results.Cell(3, i);
+        text += '\t';
+        text += results.Cell(4, i);
+        text += '\t';
+        text += results.Cell(7, i);
+        text += '\t';
+        text += results.Cell(1, i);
+        text += kLineEnd;
+    }
+    WriteWholeFile(fnExcel, text);
+
+    log.Add(fnExcel);
+}
+
+}  // namespace gleanor

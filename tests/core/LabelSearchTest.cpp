@@ -1,0 +1,215 @@
+// The single-label search over the found-files list.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Collation.h"
+#include "core/FoundFiles.h"
+#include "core/LabelSearch.h"
+#include "core/LabelledFiles.h"
+#include "documents/Errors.h"
+#include "support/TestSupport.h"
+
+namespace gleanor {
+namespace {
+
+using test::Entry;
+using test::GridRows;
+using test::LabelledFile;
+using test::TempDir;
+using Rows = std::vector<std::vector<std::string>>;
+
+class LabelSearchTest : public ::testing::Test {
+protected:
+    LabelSearchTest()
+        : collator_("en_US"), files_(collator_), results_(ResultsGridHeaders(), 100) {}
+
+    // Writes the labelled files (names sort in this order) and lists them.
+    void MakeFiles(const std::vector<std::vector<std::string>>& entriesPerFile) {
+        for (std::size_t i = 0; i < entriesPerFile.size(); ++i) {
+            const std::string name = std::string(1, char('a' + i)) + "_labels.xml";
+            paths_.push_back(dir_.Write(name, LabelledFile("file " + name, entriesPerFile[i])));
+        }
+        files_.AddAll(paths_);
+        ASSERT_EQ(files_.Items(), paths_);
+    }
+
+    TSearchCounts Search(const std::string& zoekwoord) {
+        return SearchLabel(zoekwoord, files_, results_, log_, mijnLabels_);
+    }
+
+    LabelCollator collator_;
+    TFoundFiles files_;
+    TStringGrid results_;
+    TLines log_;
+    xml::mijn_labels::IXMLMijnlabelsType mijnLabels_;
+    TempDir dir_;
+    std::vector<std::string> paths_;
+};
+
+TEST_F(LabelSearchTest, ListsEveryHitWithTheFilesPositionInTheList) {
+    const std::string other = Entry("Speech", "1", "1", "0", "1", "other");
+    MakeFiles({
+        {other},
+        {Entry("Music", "10", "12", "00:00:01,500", "00:00:02", "first"), other,
+         Entry("Music", "-3", "+4", "1500", " 7", "second"),
+         Entry("Music", "007", "8", "", "$FF", "third")},
+        {other},
+        {},
+        {Entry("Music", "5", "6", "50", "60", "fifth")},
+    });
+
+    const Rows expected = {
+        {"2", paths_[1], "Music", "10", "12", "00:00:01,500", "00:00:02", "first"},
+        {"2", paths_[1], "Music", "-3", "4", "1500", " 7", "second"},
+        {"2", paths_[1], "Music", "7", "8", "", "$FF", "third"},
+        {"5", paths_[4], "Music", "5", "6", "50", "60", "fifth"},
+    };
+    for (int run = 0; run < 2; ++run) {  // a second search gives the same grid, not a longer one
+        SCOPED_TRACE(run);
+        const TSearchCounts counts = Search("Music");
+        EXPECT_EQ(counts.files, 2);
+        EXPECT_EQ(counts.hits, 4);
+        EXPECT_EQ(GridRows(results_), expected);
+    }
+    std::vector<std::string> twice = paths_;
+    twice.insert(twice.end(), paths_.begin(), paths_.end());
+    EXPECT_EQ(log_.Items(), twice);
+    EXPECT_EQ(mijnLabels_->Datum(), "file e_labels.xml");
+}
+
+TEST_F(LabelSearchTest, MatchesIgnoringCaseAndShowsTheNameAsWritten) {
+    MakeFiles(
+        {{Entry("music", "1", "1", "1", "1", "a"), Entry("MUSIC", "2", "2", "2", "2", "b"),
+          Entry("Musik", "3", "3", "3", "3", "c"), Entry("M\xC3\xBAsic", "4", "4", "4", "4", "d"),
+          Entry("MuSiC", "5", "5", "5", "5", "e"), Entry("Music ", "6", "6", "6", "6", "f")}});
+
+    const TSearchCounts counts = Search("Music");
+    EXPECT_EQ(counts.hits, 3);
+    EXPECT_EQ(GridRows(results_), (Rows{{"1", paths_[0], "music", "1", "1", "1", "1", "a"},
+                                        {"1", paths_[0], "MUSIC", "2", "2", "2", "2", "b"},
+                                        {"1", paths_[0], "MuSiC", "5", "5", "5", "5", "e"}}));
+}
+
+TEST_F(LabelSearchTest, AnEmptySearchWordFindsEntriesWithoutAName) {
+    MakeFiles({{Entry("x", "1", "1", "1", "1", "named"),
+                "<mijnlabel startrij=\"2\" eindrij=\"2\" starttijd=\"2\" eindtijd=\"2\">"
+                "<tekst>no naam</tekst></mijnlabel>",
+                "<mijnlabel startrij=\"3\" eindrij=\"3\" starttijd=\"3\" eindtijd=\"3\"><naam/>"
+                "<tekst>empty naam</tekst></mijnlabel>",
+                "<mijnlabel startrij=\"4\" eindrij=\"4\"><naam></naam></mijnlabel>"}});
+
+    const TSearchCounts counts = Search("");
+    EXPECT_EQ(counts.files, 1);
+    EXPECT_EQ(counts.hits, 3);
+    EXPECT_EQ(GridRows(results_), (Rows{{"1", paths_[0], "", "2", "2", "2", "2", "no naam"},
+                                        {"1", paths_[0], "", "3", "3", "3", "3", "empty naam"},
+                                        {"1", paths_[0], "", "4", "4", "", "", ""}}));
+}
+
+TEST_F(LabelSearchTest, NoFilesOrNoHitsEmptyTheGrid) {
+    EXPECT_EQ(Search("Music").hits, 0);
+    EXPECT_EQ(results_.RowCount(), 0u);
+    EXPECT_EQ(log_.Count(), 0u);
+
+    MakeFiles({{Entry("Speech", "1", "1", "1", "1", "a")}});
+    results_.SetRowCount(5);
+    const TSearchCounts counts = Search("Music");
+    EXPECT_EQ(counts.files, 0);
+    EXPECT_EQ(counts.hits, 0);
+    EXPECT_EQ(results_.RowCount(), 0u);
+}
+
+TEST(SearchCountTextTest, NamesTheCounts) {
+    EXPECT_EQ(FilesFoundText(0), "0 files found");
+    EXPECT_EQ(ItemsFoundText(1234), "1234 items found");
+    EXPECT_EQ(ResultsGridHeaders(),
+              (std::vector<std::string>{"#", "Filename", "Label", "Start row", "End row",
+                                        "Start time", "End time", "Resulting text"}));
+}
+
+// An entry whose value cannot be read ends the search in the middle of its row.
+struct ReadFailure {
+    const char* what;
+    std::string entry;
+    std::size_t cellsWritten;  // cells of the failing row written before the read failed
+    std::string message;
+};
+
+class LabelSearchFailureTest : public LabelSearchTest,
+                               public ::testing::WithParamInterface<ReadFailure> {};
+
+TEST_P(LabelSearchFailureTest, LeavesTheRowsAndCellsWrittenSoFar) {
+    const ReadFailure& f = GetParam();
+    MakeFiles({{Entry("Music", "1", "2", "3", "4", "ok")},
+               {Entry("Music", "5", "6", "7", "8", "before"), f.entry,
+                Entry("Music", "9", "9", "9", "9", "after")},
+               {Entry("Music", "1", "1", "1", "1", "never")}});
+    try {
+        Search("Music");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), f.message);
+    }
+    Rows expected = {{"1", paths_[0], "Music", "1", "2", "3", "4", "ok"},
+                     {"2", paths_[1], "Music", "5", "6", "7", "8", "before"}};
+    if (f.cellsWritten > 0) {
+        const std::vector<std::string> full = {"2", paths_[1], "Music", "10", "11", "12", "13", ""};
+        std::vector<std::string> partial(8);
+        std::copy(full.begin(), full.begin() + f.cellsWritten, partial.begin());
+        expected.push_back(partial);
+    }
+    EXPECT_EQ(GridRows(results_), expected);
+    EXPECT_EQ(log_.Items(), (std::vector<std::string>{paths_[0], paths_[1]}));
+    EXPECT_EQ(mijnLabels_->Datum(), "file b_labels.xml");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, LabelSearchFailureTest,
+    ::testing::Values(
+        ReadFailure{"StartrijNoNumber",
+                    "<mijnlabel startrij=\"abc\" eindrij=\"11\" starttijd=\"12\" eindtijd=\"13\">"
+                    "<naam>Music</naam></mijnlabel>",
+                    3, "Could not convert variant of type (OleStr) into type (Integer)"},
+        ReadFailure{"StartrijMissing",
+                    "<mijnlabel eindrij=\"11\" starttijd=\"12\" eindtijd=\"13\">"
+                    "<naam>Music</naam></mijnlabel>",
+                    3, "Could not convert variant of type (Null) into type (Integer)"},
+        ReadFailure{"EindrijTooLarge",
+                    "<mijnlabel startrij=\"10\" eindrij=\"2147483648\" starttijd=\"12\" "
+                    "eindtijd=\"13\"><naam>Music</naam></mijnlabel>",
+                    4, "Overflow while converting variant of type (OleStr) into type (Integer)"},
+        ReadFailure{"TekstNotSingleText",
+                    "<mijnlabel startrij=\"10\" eindrij=\"11\" starttijd=\"12\" eindtijd=\"13\">"
+                    "<naam>Music</naam><tekst>a<b/>c</tekst></mijnlabel>",
+                    7, "Element \"tekst\" does not contain a single text node"},
+        ReadFailure{"NaamNotSingleText",
+                    "<mijnlabel startrij=\"10\" eindrij=\"11\"><naam>Mu<i/>sic</naam></mijnlabel>",
+                    0, "Element \"naam\" does not contain a single text node"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(LabelSearchTest, AFileThatDoesNotLoadEndsTheSearchAtThatFile) {
+    MakeFiles({{Entry("Music", "1", "2", "3", "4", "ok")}, {}, {}});
+    dir_.Write("b_labels.xml", "<mijnlabels><mijnlabel></mijnlabels>");
+    dir_.Write("c_labels.xml", "<MijnLabels/>");
+
+    EXPECT_THROW(Search("Music"), XmlParseError);
+    EXPECT_EQ(GridRows(results_), (Rows{{"1", paths_[0], "Music", "1", "2", "3", "4", "ok"}}));
+    EXPECT_EQ(log_.Items(), (std::vector<std::string>{paths_[0], paths_[1]}));
+    EXPECT_EQ(mijnLabels_->Datum(), "file a_labels.xml");
+
+    dir_.Write("b_labels.xml", LabelledFile("fixed", {}));
+    try {
+        Search("Music");
+        ADD_FAILURE() << "no error";
+    } catch (const InterfaceNotSupportedError& e) {
+        EXPECT_EQ(std::string(e.what()), "Interface not supported");
+    }
+    EXPECT_EQ(log_.Items().back(), paths_[2]);
+    EXPECT_EQ(mijnLabels_->Datum(), "fixed");
+}
+
+}  // namespace
+}  // namespace gleanor

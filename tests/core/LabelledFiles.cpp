@@ -1,0 +1,64 @@
+#include "core/LabelledFiles.h"
+
+#include "core/LabelSearch.h"
+
+namespace gleanor::test {
+
+std::string XmlEscaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string Entry(const std::string& naam, const std::string& startrij, const std::string& eindrij,
+                  const std::string& starttijd, const std::string& eindtijd,
+                  const std::string& tekst) {
+    return "<mijnlabel starttijd=\"" + XmlEscaped(starttijd) + "\" eindtijd=\"" +
+           XmlEscaped(eindtijd) + "\" startrij=\"" + XmlEscaped(startrij) + "\" eindrij=\"" +
+           XmlEscaped(eindrij) + "\">\n  <naam>" + XmlEscaped(naam) +
+           "</naam>\n  <beschrijving>segment</beschrijving>\n  <tekst>" + XmlEscaped(tekst) +
+           "</tekst>\n  <datum>01-02-2024</datum>\n</mijnlabel>\n";
+}
+
+std::string LabelledFile(const std::string& datum, const std::vector<std::string>& entries) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<mijnlabels aantal=\"" +
+                      std::to_string(entries.size()) + "\" datum=\"" + XmlEscaped(datum) +
+                      "\">\n<algemeen><bewerker>tester</bewerker></algemeen>\n";
+    for (const auto& entry : entries) xml += entry;
+    return xml + "</mijnlabels>\n";
+}
+
+std::vector<std::vector<std::string>> GridRows(const TStringGrid& grid) {
+    std::vector<std::vector<std::string>> rows(grid.RowCount());
+    for (std::size_t r = 0; r < grid.RowCount(); ++r) {
+        for (std::size_t c = 0; c < grid.ColCount(); ++c) rows[r].push_back(grid.Cell(c, r));
+    }
+    return rows;
+}
+
+TStringGrid ResultsGrid(const std::vector<std::vector<std::string>>& rows) {
+    TStringGrid grid(ResultsGridHeaders(), rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c) grid.SetCell(c, r, rows[r][c]);
+    }
+    return grid;
+}
+
+}  // namespace gleanor::test

@@ -1,0 +1,28 @@
+#pragma once
+// Small labelled files and grids for the search and export tests.
+
+#include <string>
+#include <vector>
+
+#include "core/StringGrid.h"
+
+namespace gleanor::test {
+
+// Text escaped for XML character data and attribute values.
+std::string XmlEscaped(const std::string& text);
+
+// One `mijnlabel` element holding `naam` and `tekst`, with its four attributes.
+std::string Entry(const std::string& naam, const std::string& startrij, const std::string& eindrij,
+                  const std::string& starttijd, const std::string& eindtijd,
+                  const std::string& tekst);
+
+// A labelled file holding these `mijnlabel` elements (raw XML); `datum` tells files apart.
+std::string LabelledFile(const std::string& datum, const std::vector<std::string>& entries);
+
+// Every cell of a grid, row by row.
+std::vector<std::vector<std::string>> GridRows(const TStringGrid& grid);
+
+// A results grid holding these rows (eight cells each).
+TStringGrid ResultsGrid(const std::vector<std::vector<std::string>>& rows);
+
+}  // namespace gleanor::test
