@@ -1,0 +1,34 @@
+#pragma once
+// The dialogs of the program as the system's: QFileDialog and QMessageBox.
+
+#include <QStringList>
+
+#include "app/Dialogs.h"
+
+class QWidget;
+
+namespace gleanor {
+
+class TQtDialogs : public IDialogs {
+public:
+    // Dialogs parented to `parent` once it is set (none before the window exists).
+    explicit TQtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
+    // The window the dialogs belong to.
+    void SetParent(QWidget* parent) { parent_ = parent; }
+
+    bool SelectDirectory(const QString& caption, QString& folder) override;
+    bool ExecuteOpen(TFileDialoog& dialog) override;
+    bool ExecuteSave(TFileDialoog& dialog) override;
+    void ShowError(const QString& message) override;
+    void ShowApplicationError(const QString& kind, const QString& message) override;
+
+    // "Name|*.ext|..." as Qt name filters ("Name (*.ext)").
+    static QStringList NameFilters(const QString& filter);
+
+private:
+    bool Execute(TFileDialoog& dialog, bool save);
+
+    QWidget* parent_;
+};
+
+}  // namespace gleanor

@@ -1,0 +1,43 @@
+#pragma once
+// The process-wide settings store: the settings document and the values read from it, kept for
+// the whole run, and where the settings file lives.
+
+#include <string>
+
+#include "documents/xmlSettingsGleanor.h"
+
+namespace gleanor {
+
+// The settings document, loaded or created at start-up; the only copy held.
+extern xml::settings::IXMLInvoerType settingsDoc;
+// Folder of the settings file, with a trailing delimiter.
+extern std::string settingsDir;
+// Name of the settings file, "gleanorsetting.xml".
+extern std::string settingsFileName;
+// settingsDir followed by settingsFileName.
+extern std::string settingsPath;
+// Program title as last read.
+extern std::string progTitle;
+// Description as last read.
+extern std::string progDescription;
+// `fn_results` as last read.
+extern std::string fnResults;
+// The catalogue path: as last read, or as last chosen by the user.
+extern std::string fnAvailableLabels;
+
+// A new settings document (NewInvoer).
+xml::settings::IXMLInvoerType NewSettings();
+// The settings file at `path` (LoadInvoer); throws the document component's errors.
+xml::settings::IXMLInvoerType LoadSettings(const std::string& path);
+
+// The settings folder: the user's configuration folder with a delimiter, "Gleanor" and a
+// delimiter. When the system reports no such folder the folder part is empty.
+std::string SettingsFolder();
+
+// Sets settingsDir, settingsFileName and settingsPath for SettingsFolder().
+void SetSettingsLocation();
+
+// Empties every value of the store (the state of a fresh process).
+void ResetSettingsStore();
+
+}  // namespace gleanor

@@ -1,0 +1,80 @@
+// "Select Labels files directories": the folder choice, the scan and the list box.
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTabWidget>
+
+#include "gui/GuiFixture.h"
+
+namespace gleanor::test {
+namespace {
+
+QStringList ListBoxItems(const TformGleanor& w) {
+    QStringList items;
+    const QAbstractItemModel* model = w.lbLabelfiles->model();
+    for (int i = 0; i < model->rowCount(); ++i) items << model->index(i, 0).data().toString();
+    return items;
+}
+
+TEST_F(GuiTest, ConfirmedFolderIsScannedAndListedInPathOrder) {
+    TformGleanor& w = Start();
+    work.Write("r/C_labels.xml", "x");
+    work.Write("r/b_labels.xml", "x");
+    work.Write("r/sub/a_labels.xml", "x");
+    work.Write("r/notes.txt", "x");
+    const std::string r = work.PathOf("r");
+    dialogs.Confirm(Kind::Folder, Q(r));
+
+    w.miSelectLabelsFiles->trigger();
+
+    ASSERT_EQ(dialogs.Calls().size(), 1u);
+    EXPECT_EQ(dialogs.Calls()[0].caption, "Select your default reading directory ");
+    EXPECT_EQ(S(dialogs.Calls()[0].startFolder), SettingsDir());
+    EXPECT_EQ(ListBoxItems(w), (QStringList{Q(r + "/b_labels.xml"), Q(r + "/C_labels.xml"),
+                                            Q(r + "/sub/a_labels.xml")}));
+    EXPECT_EQ(w.laFooter3->text(), "3 label files found");
+    EXPECT_EQ(w.laFooter5->text(), "3 label files found");
+    EXPECT_EQ(S(w.edLeesDir->text()), r + "/");
+    EXPECT_EQ(Probe::LeesDir(w), r);
+    EXPECT_EQ(w.tcData->currentWidget(), w.tiLabelfiles);
+}
+
+TEST_F(GuiTest, CancelAfterAScanKeepsTheListAndEmptiesTheReadDirectory) {
+    TformGleanor& w = Start();
+    work.Write("r/x_labels.xml", "x");
+    dialogs.Confirm(Kind::Folder, Q(work.PathOf("r")));
+    w.miSelectLabelsFiles->trigger();
+    const QStringList before = ListBoxItems(w);
+    const QString field = w.edLeesDir->text();
+    dialogs.Cancel(Kind::Folder);
+
+    w.miSelectLabelsFiles->trigger();
+
+    EXPECT_EQ(S(dialogs.Calls()[1].startFolder), work.PathOf("r"));
+    EXPECT_EQ(ListBoxItems(w), before);
+    EXPECT_EQ(Probe::Found(w).Count(), 1u);
+    EXPECT_EQ(w.laFooter3->text(), "No label files looked at");
+    EXPECT_EQ(w.laFooter5->text(), "No label files looked at");
+    EXPECT_EQ(Probe::LeesDir(w), "");
+    EXPECT_EQ(w.edLeesDir->text(), field);
+}
+
+TEST_F(GuiTest, FolderWithoutLabelledFilesGivesAnEmptyList) {
+    TformGleanor& w = Start();
+    work.Write("r/a_labels.xml", "x");
+    dialogs.Confirm(Kind::Folder, Q(work.PathOf("r")));
+    w.miSelectLabelsFiles->trigger();
+    work.Write("empty/readme.txt", "x");
+    dialogs.Confirm(Kind::Folder, Q(work.PathOf("empty")));
+
+    w.miSelectLabelsFiles->trigger();
+
+    EXPECT_TRUE(ListBoxItems(w).isEmpty());
+    EXPECT_EQ(w.laFooter3->text(), "0 label files found");
+    EXPECT_EQ(w.laFooter5->text(), "0 label files found");
+}
+
+}  // namespace
+}  // namespace gleanor::test

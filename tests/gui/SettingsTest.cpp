@@ -1,0 +1,156 @@
+// The Settings tab's buttons: the two folder choices, the catalogue file choice and the save.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "core/defSettingsGleanor.h"
+#include "gui/GuiFixture.h"
+
+namespace gleanor::test {
+namespace {
+
+struct FolderCase {
+    const char* name;
+    bool write;  // the write-directory button, else the read-directory button
+    bool confirm;
+    const char* chosen;  // below the work folder; "" is the work folder itself
+};
+
+class FolderButtonTest : public GuiTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(FolderButtonTest, ChoiceSetsTheFolderAndTheField) {
+    const FolderCase& c = GetParam();
+    TformGleanor& w = Start();
+    QToolButton* button = c.write ? w.btOpenSchrijfDir : w.btOpenLeesDir;
+    QLineEdit* field = c.write ? w.edSchrijfDir : w.edLeesDir;
+    QLabel* footer = c.write ? w.laFooter2 : w.laFooter1;
+    const std::string before = S(field->text());
+    const std::string start = c.write ? Probe::SchrijfDir(w) : Probe::LeesDir(w);
+    const std::string chosen = std::string(c.chosen).empty() ? work.Path() : work.MakeDir(c.chosen);
+    if (c.confirm) {
+        dialogs.Confirm(Kind::Folder, Q(chosen));
+    } else {
+        dialogs.Cancel(Kind::Folder);
+    }
+
+    button->click();
+
+    ASSERT_EQ(dialogs.Calls().size(), 1u);
+    EXPECT_EQ(dialogs.Calls()[0].caption, c.write ? "Select your default writting directory "
+                                                  : "Select your default reading directory ");
+    EXPECT_EQ(S(dialogs.Calls()[0].startFolder), start);
+    const std::string& held = c.write ? Probe::SchrijfDir(w) : Probe::LeesDir(w);
+    EXPECT_EQ(held, c.confirm ? chosen : "");
+    EXPECT_EQ(S(field->text()), c.confirm ? chosen + "/" : before);
+    EXPECT_EQ(S(footer->text()), before);  // the footer follows only a save
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FolderButtonTest,
+                         ::testing::Values(FolderCase{"ReadConfirm", false, true, "in"},
+                                           FolderCase{"ReadCancel", false, false, ""},
+                                           FolderCase{"WriteConfirm", true, true, "out dir"},
+                                           FolderCase{"WriteCancel", true, false, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GuiTest, SaveAfterCancelledWriteChoiceStoresTheFieldAndRestoresTheFolder) {
+    TformGleanor& w = Start();
+    dialogs.Confirm(Kind::Folder, Q(work.Path()));
+    w.btOpenSchrijfDir->click();
+    w.btSlaInstellingenOp->click();
+    dialogs.Cancel(Kind::Folder);
+    w.btOpenSchrijfDir->click();
+    EXPECT_EQ(Probe::SchrijfDir(w), "");
+
+    w.btSlaInstellingenOp->click();
+
+    EXPECT_EQ(Probe::SchrijfDir(w), work.Path() + "/");
+    EXPECT_EQ(S(w.laFooter2->text()), work.Path() + "/");
+    EXPECT_NE(ReadFile(SettingsFile()).find("<schrijfdir>" + work.Path() + "/</schrijfdir>"),
+              std::string::npos);
+}
+
+TEST_F(GuiTest, CatalogueFileChoiceIsStoredOnlyBySave) {
+    TformGleanor& w = Start();
+    const std::string catalogue = work.Write("cat.xml", "<labels/>");
+    w.OpenDialoog.FilterIndex = 3;
+    dialogs.Confirm(Kind::Open, Q(catalogue));
+
+    w.btSelecteerBeschikbareLabels->click();
+
+    ASSERT_EQ(dialogs.Calls().size(), 1u);
+    EXPECT_EQ(dialogs.Calls()[0].filterIndex, 1);
+    EXPECT_EQ(dialogs.Calls()[0].fileName, "");
+    EXPECT_EQ(S(dialogs.Calls()[0].startFolder), SettingsDir());
+    EXPECT_EQ(dialogs.Calls()[0].filter, "XML-file|*.xml|Text-file|*.txt|All files|*.*");
+    EXPECT_EQ(fnAvailableLabels, catalogue);
+    EXPECT_EQ(S(w.edAvailableLabels->text()), catalogue);
+    EXPECT_EQ(w.laFooter3->text(), "");
+    EXPECT_EQ(Probe::Catalogue(w).RowCount(), 100u);  // nothing is loaded
+    EXPECT_EQ(ReadFile(SettingsFile()).find(catalogue), std::string::npos);
+
+    w.btSlaInstellingenOp->click();
+    EXPECT_NE(
+        ReadFile(SettingsFile()).find("<fn_availablelabels>" + catalogue + "</fn_availablelabels>"),
+        std::string::npos);
+    EXPECT_EQ(S(w.laFooter3->text()), catalogue);
+}
+
+TEST_F(GuiTest, CancelledCatalogueFileChoiceChangesNothing) {
+    TformGleanor& w = Start();
+    dialogs.Cancel(Kind::Open);
+    w.btSelecteerBeschikbareLabels->click();
+    EXPECT_EQ(fnAvailableLabels, "");
+    EXPECT_EQ(w.edAvailableLabels->text(), "");
+}
+
+TEST_F(GuiTest, EditedTitleAndDescriptionAreSaved) {
+    TformGleanor& w = Start();
+    w.edTitel->setText(QStringLiteral("Mijn titel"));
+    w.edDescription->setText(QStringLiteral("Beschrijving é"));
+    w.btSlaInstellingenOp->click();
+    const std::string file = ReadFile(SettingsFile());
+    EXPECT_NE(file.find("<titel>Mijn titel</titel>"), std::string::npos);
+    EXPECT_NE(file.find("<beschrijving>Beschrijving é</beschrijving>"), std::string::npos);
+    EXPECT_EQ(progTitle, "Mijn titel");
+    EXPECT_EQ(w.windowTitle(), "Gleanor");
+}
+
+TEST_F(GuiTest, SaveThatCannotWriteShowsTheErrorAndKeepsTheMessage) {
+    TformGleanor& w = Start();
+    const QString before = w.laFilenaam->text();
+    // A folder where the file should be makes the write fail.
+    std::remove(SettingsFile().c_str());
+    config.MakeDir("Gleanor/gleanorsetting.xml");
+
+    w.btSlaInstellingenOp->click();
+
+    const QStringList errors = dialogs.TakeErrors();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_NE(errors[0].indexOf(Q(SettingsFile())), -1) << S(errors[0]);
+    EXPECT_EQ(w.laFilenaam->text(), before);
+}
+
+}  // namespace
+}  // namespace gleanor::test
+
+namespace gleanor::test {
+namespace {
+
+TEST_F(GuiTest, SaveWritesTheElementsThatReadingAddedAtTheEndOfTheirParents) {
+    config.Write("Gleanor/gleanorsetting.xml",
+                 "<?xml version=\"1.0\"?><invoer><titel>T</titel><leesdir>/in/</leesdir>"
+                 "<files use=\"0\"><fn_availablelabels>/c.xml</fn_availablelabels></files>"
+                 "<beschrijving>D</beschrijving></invoer>");
+    TformGleanor& w = Start();
+    w.btSlaInstellingenOp->click();
+    EXPECT_EQ(ReadFile(SettingsFile()),
+              "<?xml version=\"1.0\"?><invoer><titel>T</titel><leesdir>/in/</leesdir>"
+              "<files use=\"0\"><fn_availablelabels>/c.xml</fn_availablelabels>"
+              "<fn_results></fn_results></files><beschrijving>D</beschrijving>"
+              "<auteur></auteur><schrijfdir>/</schrijfdir></invoer>");
+    EXPECT_EQ(S(w.laFooter3->text()), "/c.xml");
+}
+
+}  // namespace
+}  // namespace gleanor::test

@@ -1,0 +1,172 @@
+// Start-up: the settings file created or read, the window's first state, start-up errors.
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+#include "app/WindowGeometry.h"
+#include "core/defSettingsGleanor.h"
+#include "documents/Errors.h"
+#include "gui/GuiFixture.h"
+
+namespace gleanor::test {
+namespace {
+
+const std::string kDescription =
+    "Gleanor is a program that helps you to collect the label results from  one or more labelled "
+    "files";
+
+std::string FirstStartFile(const std::string& settingsDir) {
+    return "<?xml version=\"1.0\"?><invoer><titel>Gleanor</titel><auteur>Quillmoor</auteur>"
+           "<beschrijving>" +
+           kDescription + "</beschrijving><leesdir>" + settingsDir +
+           "</leesdir><files use=\"false\"><fn_results></fn_results>"
+           "<fn_availablelabels></fn_availablelabels></files></invoer>";
+}
+
+TEST_F(GuiTest, FirstStartCreatesTheSettingsFileAndOpensOnLabeledFiles) {
+    TformGleanor& w = Start();
+
+    EXPECT_EQ(ReadFile(SettingsFile()), FirstStartFile(SettingsDir()));
+    EXPECT_EQ(settingsDir, SettingsDir());
+    EXPECT_EQ(settingsPath, SettingsFile());
+
+    EXPECT_EQ(w.windowTitle(), "Gleanor");
+    EXPECT_EQ(w.tcData->currentWidget(), w.tiLabelfiles);
+    EXPECT_EQ(Probe::Catalogue(w).RowCount(), 100u);
+    EXPECT_EQ(Probe::Results(w).RowCount(), 100u);
+    EXPECT_EQ(w.sgZoekResultaten->model()->rowCount(), 100);
+    EXPECT_EQ(w.sgFilesMetLabel->model()->rowCount(), 100);
+    EXPECT_EQ(S(w.laFilenaam->text()), "Settingfile " + SettingsFile() + " succesful created");
+    EXPECT_FALSE(w.miSave->isEnabled());
+
+    EXPECT_EQ(S(w.edTitel->text()), "Gleanor");
+    EXPECT_EQ(S(w.edDescription->text()), kDescription);
+    EXPECT_EQ(S(w.edLeesDir->text()), SettingsDir());
+    EXPECT_EQ(S(w.edSchrijfDir->text()), "/");
+    EXPECT_EQ(w.edAvailableLabels->text(), "");
+    EXPECT_EQ(S(w.laFooter1->text()), SettingsDir());
+    EXPECT_EQ(w.laFooter2->text(), "/");
+    EXPECT_EQ(w.laFooter3->text(), "");
+    EXPECT_EQ(w.laFooter5->text(), "");
+    EXPECT_EQ(Probe::LeesDir(w), SettingsDir());
+    EXPECT_EQ(Probe::SchrijfDir(w), "/");
+    EXPECT_EQ(Probe::Zoekwoord(w), "");
+    EXPECT_EQ(Probe::Found(w).Count(), 0u);
+    EXPECT_EQ(w.OpenDialoog.InitialDir, Q(SettingsDir()));
+    EXPECT_EQ(w.Text1->text(),
+              "(select at the right side the label you want to search for. Once done, click on "
+              "the Search box above)");
+
+    EXPECT_EQ(w.width(), InitialWindowWidth(PrimaryScreenLogicalWidth()));
+    EXPECT_EQ(w.height(), 764);
+    EXPECT_EQ(w.pos(), QPoint(50, 50));
+}
+
+TEST_F(GuiTest, SecondStartReadsTheFileAndLeavesItAsItWas) {
+    Start();
+    const std::string created = ReadFile(SettingsFile());
+    Stop();
+
+    TformGleanor& w = Start();
+    EXPECT_EQ(S(w.laFilenaam->text()), "Settingfile " + SettingsFile() + " succesful read");
+    EXPECT_EQ(ReadFile(SettingsFile()), created);
+    EXPECT_EQ(S(w.edLeesDir->text()), SettingsDir());
+    EXPECT_EQ(S(w.edSchrijfDir->text()), "/");
+    EXPECT_EQ(S(w.edTitel->text()), "Gleanor");
+}
+
+TEST_F(GuiTest, SavingRightAfterTheFirstStartAddsTheWriteDirectoryAfterFiles) {
+    TformGleanor& w = Start();
+    w.btSlaInstellingenOp->click();
+
+    std::string expected = FirstStartFile(SettingsDir());
+    expected.insert(expected.size() - std::string("</invoer>").size(),
+                    "<schrijfdir>/</schrijfdir>");
+    EXPECT_EQ(ReadFile(SettingsFile()), expected);
+    EXPECT_EQ(w.laFilenaam->text(), "Settingfile gleanorsetting.xml correctly saved.");
+}
+
+struct UseCase {
+    const char* files;    // the `files` element of the settings file
+    const char* failure;  // "" when the start-up succeeds
+};
+
+class UseAttributeTest : public GuiTest, public ::testing::WithParamInterface<UseCase> {};
+
+TEST_P(UseAttributeTest, StartUpAcceptsOnlyBooleanTexts) {
+    WriteSettings(work.Path() + "/", GetParam().files);
+    const std::string before = ReadFile(SettingsFile());
+    const std::string failure = GetParam().failure;
+    if (failure.empty()) {
+        TformGleanor& w = Start();
+        EXPECT_EQ(S(w.laFilenaam->text()), "Settingfile " + SettingsFile() + " succesful read");
+        EXPECT_EQ(S(w.edLeesDir->text()), work.Path() + "/");
+    } else {
+        try {
+            Start();
+            ADD_FAILURE() << "the start-up did not fail";
+        } catch (const VariantTypeCastError& e) {
+            EXPECT_EQ(e.what(), failure);
+        }
+    }
+    EXPECT_EQ(ReadFile(SettingsFile()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UseAttributeTest,
+    ::testing::Values(UseCase{"<files use=\"TRUE\"><fn_results/><fn_availablelabels/></files>", ""},
+                      UseCase{"<files use=\"False\"><fn_results/><fn_availablelabels/></files>",
+                              ""},
+                      UseCase{"<files use=\"1\"><fn_results/><fn_availablelabels/></files>", ""},
+                      UseCase{"<files use=\"yes\"><fn_results/><fn_availablelabels/></files>",
+                              "Could not convert variant of type (OleStr) into type (Boolean)"},
+                      UseCase{"<files use=\"\"><fn_results/><fn_availablelabels/></files>",
+                              "Could not convert variant of type (OleStr) into type (Boolean)"},
+                      UseCase{"<files><fn_results/><fn_availablelabels/></files>",
+                              "Could not convert variant of type (Null) into type (Boolean)"}));
+
+TEST_F(GuiTest, MalformedSettingsFileStopsTheStartUpAndIsLeftAlone) {
+    const std::string broken = "<?xml version=\"1.0\"?>\n<invoer><titel>x</invoer>";
+    config.Write("Gleanor/gleanorsetting.xml", broken);
+    EXPECT_THROW(Start(), XmlParseError);
+    EXPECT_EQ(ReadFile(SettingsFile()), broken);
+}
+
+TEST_F(GuiTest, SettingsFolderThatCannotBeCreatedStopsTheStartUp) {
+    // The configuration folder is a regular file, so no folder can be made below it.
+    const std::string blocker = work.Write("not-a-folder", "x");
+    setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
+    try {
+        Start();
+        ADD_FAILURE() << "the start-up did not fail";
+    } catch (const XmlSaveError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(
+                      "Cannot save \"" + blocker + "/Gleanor/gleanorsetting.xml\": ", 0),
+                  0u)
+            << e.what();
+    }
+    EXPECT_EQ(ReadFile(blocker), "x");
+}
+
+struct WidthCase {
+    double screen;
+    int width;
+};
+
+class WindowWidthTest : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(WindowWidthTest, ScreenWidthLessHundredRoundedHalfToEven) {
+    EXPECT_EQ(InitialWindowWidth(GetParam().screen), GetParam().width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowWidthTest,
+                         ::testing::Values(WidthCase{1920, 1820}, WidthCase{1920.5, 1820},
+                                           WidthCase{1921.5, 1822}, WidthCase{1706.67, 1607},
+                                           WidthCase{1280.4, 1180}, WidthCase{800, 700}));
+
+}  // namespace
+}  // namespace gleanor::test
