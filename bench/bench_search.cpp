@@ -2,7 +2,8 @@
 //   bench_search [corpus folder] [labels=50] [repeat=3]
 // Without a folder it writes a corpus of 10,000 files x 100 entries over 50 labels with the
 // gen_corpus tool next to it, and removes it afterwards. Catalogue labels are "Label 00" up to
-// the number of labels. Prints each time (best of `repeat`) and the ratios.
+// the number of labels. Prints each time (best of `repeat`), the ratios, and the export alone
+// of about as many rows as the batch writes.
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "core/Collation.h"
 #include "core/FoundFiles.h"
 #include "core/LabelSearch.h"
+#include "core/ResultsExport.h"
 #include "core/StringGrid.h"
 
 namespace fs = std::filesystem;
@@ -135,6 +137,20 @@ int main(int argc, char** argv) {
     });
     std::printf("grid fill, 1,000,000 rows:   %8.3f s\n", fill);
 
+    // The export alone: the single search's rows saved once per label, about what the batch
+    // writes, so that the batch's time can be split into reading and writing.
+    const fs::path exportDir = MakeTempDir("gleanor-export");
+    const double exportOnly = BestSeconds(repeat, [&] {
+        std::string fnExcel;
+        for (int i = 0; i < labels; ++i) {
+            SaveResults((exportDir / ("Results_" + std::to_string(i) + ".xml")).string(),
+                        LabelName(0), results, "05-03-2025", fnExcel, log);
+        }
+    });
+    fs::remove_all(exportDir);
+    std::printf("SaveResults of those rows x%d: %6.3f s  (%zu rows each)\n", labels, exportOnly,
+                results.RowCount());
+
     TStringGrid catalogue({"#", "Status", "Modified", "Name", "Description", "Proposer"},
                           static_cast<std::size_t>(labels));
     for (int i = 0; i < labels; ++i) catalogue.SetCell(3, i, LabelName(i));
@@ -151,6 +167,8 @@ int main(int argc, char** argv) {
     std::printf("single search / parse:       %8.2f  (target <= 1.5)\n", single / parse);
     std::printf("batch / single search:       %8.2f  (target <= 3)\n", batch / single);
     std::printf("grid fill of 1M / search:    %8.2f\n", fill / single);
+    std::printf("batch - export alone:        %8.3f s  (reading, matching, grids)\n",
+                batch - exportOnly);
 
     fs::remove_all(writeDir);
     if (generated) fs::remove_all(corpus);
