@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct OrderCase {
     std::string b;
     int expected;  // sign of Compare(a, b)
 };
+
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << '"' << c.a << "\" vs \"" << c.b << '"';
+}
 
 class RootOrder : public ::testing::TestWithParam<OrderCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct AddAllCase {
     Paths present;
     Paths added;
 };
+
+void PrintTo(const AddAllCase& c, std::ostream* os) { *os << c.name; }
 
 class AddAllMatchesAdd : public ::testing::TestWithParam<AddAllCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,8 @@ struct ReadFailure {
     std::size_t cellsWritten;  // cells of the failing row written before the read failed
     std::string message;
 };
+
+void PrintTo(const ReadFailure& c, std::ostream* os) { *os << c.what; }
 
 class LabelSearchFailureTest : public LabelSearchTest,
                                public ::testing::WithParamInterface<ReadFailure> {};

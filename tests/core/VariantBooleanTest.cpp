@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "core/ErrorBoxText.h"
@@ -17,6 +18,10 @@ struct BoolCase {
     bool value;
     const char* failure;  // "" when the text converts
 };
+
+void PrintTo(const BoolCase& c, std::ostream* os) {
+    *os << (c.text ? '"' + *c.text + '"' : std::string("missing"));
+}
 
 class VariantToBooleanTest : public ::testing::TestWithParam<BoolCase> {};
 

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QTabWidget>
+#include <ostream>
 #include <stdexcept>
 
 #include "documents/Errors.h"
@@ -15,6 +16,8 @@ struct StopCase {
     const char* message;
     const char* shown;
 };
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << '"' << c.message << '"'; }
 
 class ErrorBoxTest : public GuiTest, public ::testing::WithParamInterface<StopCase> {};
 

@@ -1,6 +1,7 @@
 // The program's start: a window on success, the "Application Error" report on failure; and the
 // filters the system's file dialogs receive.
 
+#include <ostream>
 #include <sstream>
 
 #include "app/QtDialogs.h"
@@ -24,6 +25,8 @@ struct FailureCase {
     const char* settings;  // content of the settings file
     const char* report;    // "kind: message"
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class StartUpFailureTest : public GuiTest, public ::testing::WithParamInterface<FailureCase> {};
 

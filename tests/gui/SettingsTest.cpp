@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <ostream>
 
 #include "core/defSettingsGleanor.h"
 #include "gui/GuiFixture.h"
@@ -16,6 +17,8 @@ struct FolderCase {
     bool confirm;
     const char* chosen;  // below the work folder; "" is the work folder itself
 };
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 
 class FolderButtonTest : public GuiTest, public ::testing::WithParamInterface<FolderCase> {};
 

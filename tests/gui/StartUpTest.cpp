@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <ostream>
 
 #include "app/WindowGeometry.h"
 #include "core/defSettingsGleanor.h"
@@ -95,6 +96,8 @@ struct UseCase {
     const char* failure;  // "" when the start-up succeeds
 };
 
+void PrintTo(const UseCase& c, std::ostream* os) { *os << c.files; }
+
 class UseAttributeTest : public GuiTest, public ::testing::WithParamInterface<UseCase> {};
 
 TEST_P(UseAttributeTest, StartUpAcceptsOnlyBooleanTexts) {
@@ -156,6 +159,8 @@ struct WidthCase {
     double screen;
     int width;
 };
+
+void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.screen; }
 
 class WindowWidthTest : public ::testing::TestWithParam<WidthCase> {};
 
