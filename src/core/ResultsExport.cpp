@@ -43,9 +43,10 @@ bool ParseInteger(std::string_view text, std::int64_t min, std::int64_t max, std
     // The magnitude may reach |min|, one more than max.
     const std::uint64_t limit =
         negative ? static_cast<std::uint64_t>(-(min + 1)) + 1u : static_cast<std::uint64_t>(max);
-    // Divided once here rather than once per digit: the conversion runs for every exported cell.
-    const std::uint64_t cutoff = limit / base;
-    const unsigned cutoffDigit = static_cast<unsigned>(limit % base);
+    // Divided once here rather than once per digit, and by a constant so that no hardware
+    // division is needed: the conversion runs for every exported cell.
+    const std::uint64_t cutoff = base == 10 ? limit / 10 : limit / 16;
+    const unsigned cutoffDigit = static_cast<unsigned>(base == 10 ? limit % 10 : limit % 16);
     std::uint64_t magnitude = 0;
     for (; i < text.size(); ++i) {
         const char c = text[i];

@@ -246,6 +246,40 @@ void TXMLDocument::RegisterListName(const char* name) {
     }
 }
 
+std::int32_t AttributeTextToInt(std::string_view text) {
+    if (text.empty()) {
+        throw VariantTypeCastError("Could not convert variant of type (Null) into type (Integer)");
+    }
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const std::size_t digitsStart = i;
+    // Accumulates up to one past the largest magnitude; anything beyond is an overflow.
+    constexpr std::uint64_t kLimit = std::uint64_t{1} << 31;
+    std::uint64_t magnitude = 0;
+    bool overflow = false;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        if (!overflow) {
+            magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - '0');
+            if (magnitude > kLimit) overflow = true;
+        }
+        ++i;
+    }
+    const bool hasDigits = i > digitsStart;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (!hasDigits || i != text.size()) {
+        throw VariantTypeCastError(
+            "Could not convert variant of type (OleStr) into type (Integer)");
+    }
+    if (overflow || (!negative && magnitude == kLimit)) {
+        throw VariantOverflowError(
+            "Overflow while converting variant of type (OleStr) into type (Integer)");
+    }
+    const auto value = static_cast<std::int64_t>(magnitude);
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
 pugi::xml_node BindRoot(TXMLDocument& doc, const char* rootName) {
     pugi::xml_node root = doc.Doc().document_element();
     if (!root) {
@@ -320,38 +354,7 @@ void TXMLNode::SetAttributeText(const char* name, const std::string& text) {
 }
 
 std::int32_t TXMLNode::AttributeInt(const char* name) {
-    const std::string text = AttributeText(name);
-    if (text.empty()) {
-        throw VariantTypeCastError("Could not convert variant of type (Null) into type (Integer)");
-    }
-    std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    const std::size_t digitsStart = i;
-    // Accumulates up to one past the largest magnitude; anything beyond is an overflow.
-    constexpr std::uint64_t kLimit = std::uint64_t{1} << 31;
-    std::uint64_t magnitude = 0;
-    bool overflow = false;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        if (!overflow) {
-            magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - '0');
-            if (magnitude > kLimit) overflow = true;
-        }
-        ++i;
-    }
-    const bool hasDigits = i > digitsStart;
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    if (!hasDigits || i != text.size()) {
-        throw VariantTypeCastError(
-            "Could not convert variant of type (OleStr) into type (Integer)");
-    }
-    if (overflow || (!negative && magnitude == kLimit)) {
-        throw VariantOverflowError(
-            "Overflow while converting variant of type (OleStr) into type (Integer)");
-    }
-    const auto value = static_cast<std::int64_t>(magnitude);
-    return static_cast<std::int32_t>(negative ? -value : value);
+    return AttributeTextToInt(AttributeText(name));
 }
 
 void TXMLNode::SetAttributeInt(const char* name, std::int64_t value) {
