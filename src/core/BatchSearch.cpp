@@ -1,6 +1,8 @@
 #include "core/BatchSearch.h"
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -8,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/HeapRetention.h"
 #include "core/Paths.h"
 #include "core/ResultsExport.h"
 #include "documents/Errors.h"
@@ -34,6 +37,54 @@ constexpr int kHitFields = 6;
 struct THit {
     std::uint32_t file = 0;
     TField fields[kHitFields];
+};
+
+bool IsElementNamed(const pugi::xml_node& node, const char* name) {
+    return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+}
+
+// The text of an element holding exactly one text node; null when the accessor must decide
+// (element missing, empty, or holding anything else).
+const char* PlainText(const pugi::xml_node& element) {
+    if (!element) return nullptr;
+    const pugi::xml_node first = element.first_child();
+    if (!first || first.next_sibling()) return nullptr;
+    if (first.type() != pugi::node_pcdata && first.type() != pugi::node_cdata) return nullptr;
+    return first.value();
+}
+
+// What one pass over an entry finds: the first child element and the first attribute of each
+// name the search reads, as the accessors would look them up.
+struct TEntryNodes {
+    explicit TEntryNodes(const pugi::xml_node& entry) {
+        for (pugi::xml_node child = entry.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element) continue;
+            const char* name = child.name();
+            if (!naam && std::strcmp(name, "naam") == 0) {
+                naam = child;
+            } else if (!tekst && std::strcmp(name, "tekst") == 0) {
+                tekst = child;
+            }
+        }
+        for (pugi::xml_attribute a = entry.first_attribute(); a; a = a.next_attribute()) {
+            const char* name = a.name();
+            if (!startrij && std::strcmp(name, "startrij") == 0) {
+                startrij = a;
+            } else if (!eindrij && std::strcmp(name, "eindrij") == 0) {
+                eindrij = a;
+            } else if (!starttijdAttribute && std::strcmp(name, "starttijd") == 0) {
+                starttijdAttribute = a;
+            } else if (!eindtijdAttribute && std::strcmp(name, "eindtijd") == 0) {
+                eindtijdAttribute = a;
+            }
+        }
+        starttijd = starttijdAttribute ? starttijdAttribute.value() : nullptr;
+        eindtijd = eindtijdAttribute ? eindtijdAttribute.value() : nullptr;
+    }
+    pugi::xml_node naam, tekst;
+    pugi::xml_attribute startrij, eindrij, starttijdAttribute, eindtijdAttribute;
+    const char* starttijd = nullptr;  // text of the attribute, or null when it is missing
+    const char* eindtijd = nullptr;
 };
 
 // Every labelled file read once: the entries grouped by the catalogue label they match, so
@@ -77,28 +128,39 @@ public:
 
     // Reads the entries of file `file` from its loaded document. Returns the error of an entry
     // whose name cannot be read (the entries before it are indexed), or null.
+    // Values are read straight from the tree where they are present in plain form; anything
+    // else (a missing child or attribute, an empty or mixed element) goes through the entry's
+    // accessor, which fills in what is missing or raises the error, exactly as the search does.
     std::exception_ptr IndexFile(std::uint32_t file, const IXMLMijnlabelsType& doc) {
         std::string& arena = arenas_[file];
-        const auto entries = doc->Mijnlabel();
-        const int n = entries->Count();
-        for (int e = 0; e < n; ++e) {
-            const auto entry = entries->Items(e);
-            std::string naam;
+        const int n = doc->Mijnlabel()->Count();
+        pugi::xml_node node = doc->Node().first_child();
+        for (int e = 0; e < n; ++e, node = node.next_sibling()) {
+            while (!IsElementNamed(node, "mijnlabel")) node = node.next_sibling();
+            xml::mijn_labels::TXMLMijnlabelType entry(doc->OwnerDocument(), node);
+            TEntryNodes found(node);
+
+            TField naamField;
+            const char* naam = PlainText(found.naam);
             try {
-                naam = entry->Naam();
+                naamField = naam ? Store(arena, naam) : Store(arena, entry.Naam());
             } catch (const Error&) {
                 return std::current_exception();
             }
-            const int group = GroupOfName(naam);
-            if (group < 0) continue;
+            const int group = GroupOfName(std::string(Text(arena, naamField)));
+            if (group < 0) {
+                arena.resize(naamField.offset);  // the name of an entry no label wants
+                continue;
+            }
             THit hit;
             hit.file = file;
-            hit.fields[0] = Store(arena, naam);
-            hit.fields[1] = Capture(arena, [&] { return std::to_string(entry->Startrij()); });
-            hit.fields[2] = Capture(arena, [&] { return std::to_string(entry->Eindrij()); });
-            hit.fields[3] = Capture(arena, [&] { return entry->Starttijd(); });
-            hit.fields[4] = Capture(arena, [&] { return entry->Eindtijd(); });
-            hit.fields[5] = Capture(arena, [&] { return entry->Tekst(); });
+            hit.fields[0] = naamField;
+            hit.fields[1] = CaptureInt(arena, found.startrij, [&] { return entry.Startrij(); });
+            hit.fields[2] = CaptureInt(arena, found.eindrij, [&] { return entry.Eindrij(); });
+            hit.fields[3] = CaptureText(arena, found.starttijd, [&] { return entry.Starttijd(); });
+            hit.fields[4] = CaptureText(arena, found.eindtijd, [&] { return entry.Eindtijd(); });
+            hit.fields[5] =
+                CaptureText(arena, PlainText(found.tekst), [&] { return entry.Tekst(); });
             for (const TField& field : hit.fields) {
                 if (field.length == TField::kError && firstError_[group] == kNoError) {
                     firstError_[group] = hits_[group].size();
@@ -134,7 +196,7 @@ private:
         return known->second;
     }
 
-    static TField Store(std::string& arena, const std::string& text) {
+    static TField Store(std::string& arena, std::string_view text) {
         if (arena.size() + text.size() >= TField::kError)
             throw std::length_error("labelled file too large");
         TField field{static_cast<std::uint32_t>(arena.size()),
@@ -143,13 +205,36 @@ private:
         return field;
     }
 
+    static std::string_view Text(const std::string& arena, const TField& field) {
+        return std::string_view(arena).substr(field.offset, field.length);
+    }
+
+    TField CaptureError() {
+        errors_.push_back(std::current_exception());
+        return TField{static_cast<std::uint32_t>(errors_.size() - 1), TField::kError};
+    }
+
+    // A text value: the text found in the tree, or what the accessor reads.
     template <typename Read>
-    TField Capture(std::string& arena, Read read) {
+    TField CaptureText(std::string& arena, const char* plain, Read read) {
         try {
-            return Store(arena, read());
+            return plain ? Store(arena, plain) : Store(arena, read());
         } catch (const Error&) {
-            errors_.push_back(std::current_exception());
-            return TField{static_cast<std::uint32_t>(errors_.size() - 1), TField::kError};
+            return CaptureError();
+        }
+    }
+
+    // An integer attribute, stored as the decimal text the search writes into the grid.
+    template <typename Read>
+    TField CaptureInt(std::string& arena, const pugi::xml_attribute& attribute, Read read) {
+        try {
+            const std::int32_t value =
+                attribute ? xml::AttributeTextToInt(attribute.value()) : read();
+            char digits[16];
+            const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+            return Store(arena, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+        } catch (const Error&) {
+            return CaptureError();
         }
     }
 
@@ -222,6 +307,10 @@ void SearchAllLabels(const TStringGrid& catalogue, const TFoundFiles& files,
     log.Clear();
     if (rows == 0) return;
 
+    // Every round builds and drops a results document of many megabytes; handing that memory
+    // back to the system each time made the next round fault it in again, page by page.
+    // Declared first, so that the index is freed before the usual policy returns.
+    const THeapRetention keepHeap;
     TBatchIndex index(files.Collator(), catalogue, rows, fileCount);
     for (std::size_t r = 0; r < rows; ++r) {
         state.zoekwoord = catalogue.Cell(3, r);

@@ -43,9 +43,10 @@ bool ParseInteger(std::string_view text, std::int64_t min, std::int64_t max, std
     // The magnitude may reach |min|, one more than max.
     const std::uint64_t limit =
         negative ? static_cast<std::uint64_t>(-(min + 1)) + 1u : static_cast<std::uint64_t>(max);
-    // Divided once here rather than once per digit: the conversion runs for every exported cell.
-    const std::uint64_t cutoff = limit / base;
-    const unsigned cutoffDigit = static_cast<unsigned>(limit % base);
+    // Divided once here rather than once per digit, and by a constant so that no hardware
+    // division is needed: the conversion runs for every exported cell.
+    const std::uint64_t cutoff = base == 10 ? limit / 10 : limit / 16;
+    const unsigned cutoffDigit = static_cast<unsigned>(base == 10 ? limit % 10 : limit % 16);
     std::uint64_t magnitude = 0;
     for (; i < text.size(); ++i) {
         const char c = text[i];
@@ -110,14 +111,28 @@ std::string FullPath(const std::string& path) {
     return ec ? path : FromFsPath(absolute);
 }
 
-// Replaces the file at `path` with `bytes`, whole or not at all.
-void WriteWholeFile(const std::string& path, const std::string& bytes) {
+// Replaces the file at `path` with the bytes that `produce` hands to its sink, whole or not at
+// all. The bytes go to the file in large blocks rather than as one string.
+template <typename Produce>
+void WriteWholeFile(const std::string& path, Produce produce) {
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
     const QString qpath = QString::fromStdString(path);
     QSaveFile file(qpath);
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok) {
-        ok = file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-             static_cast<qint64>(bytes.size());
+        std::string block;
+        block.reserve(kBlock + 4096);
+        const auto flush = [&] {
+            if (ok && !block.empty()) {
+                ok = file.write(block.data(), static_cast<qint64>(block.size())) ==
+                     static_cast<qint64>(block.size());
+            }
+            block.clear();
+        };
+        produce(block, [&] {
+            if (block.size() >= kBlock) flush();
+        });
+        flush();
         ok = ok && file.commit();
     }
     if (ok) return;
@@ -181,45 +196,39 @@ void SaveResults(const std::string& fnSave, const std::string& zoekwoord, const 
         xml::labelsearch::IXMLResultatenType resultaten;
         for (std::size_t i = 0; i < n; ++i) {
             if (!resultaten) resultaten = zoekje->Resultaten();
-            auto resultaat = resultaten->Add();
-            resultaat->SetFilenaam(std::string(rows.Cell(1, i)));
-            resultaat->SetStartrij(ToInteger(rows.Cell(3, i)));
-            resultaat->SetEindrij(ToInteger(rows.Cell(4, i)));
-            resultaat->SetStarttijd(ToInt64(rows.Cell(5, i)));
-            resultaat->SetEindtijd(ToInt64(rows.Cell(6, i)));
-            resultaat->SetTekst(std::string(rows.Cell(7, i)));
+            const std::int32_t startrij = ToInteger(rows.Cell(3, i));
+            const std::int32_t eindrij = ToInteger(rows.Cell(4, i));
+            const std::int64_t starttijd = ToInt64(rows.Cell(5, i));
+            const std::int64_t eindtijd = ToInt64(rows.Cell(6, i));
+            resultaten->AppendBestand(rows.Cell(1, i), startrij, eindrij, starttijd, eindtijd,
+                                      rows.Cell(7, i));
         }
         zoekje->OwnerDocument()->SaveToFile(fnSave);
     }
 
     fnExcel = TextFilePathFor(fnSave);
 
-    static constexpr std::string_view kLineEnd = "\r\n";
-    const std::string title = "Resultaat van zoeken in de gelabelde files op: " + zoekwoord;
-    std::size_t size = 3 + title.size() + 64;
-    for (std::size_t i = 0; i < n; ++i) {
-        size += rows.Cell(3, i).size() + rows.Cell(4, i).size() + rows.Cell(7, i).size() +
-                rows.Cell(1, i).size() + 5;
-    }
-    std::string text;
-    text.reserve(size);
-    text += "\xEF\xBB\xBF";
-    text += title;
-    text += kLineEnd;
-    text += kLineEnd;
-    text += "Start row\tEnd row\tText\tFilename";
-    text += kLineEnd;
-    for (std::size_t i = 0; i < n; ++i) {
-        text += rows.Cell(3, i);
-        text += '\t';
-        text += rows.Cell(4, i);
-        text += '\t';
-        text += rows.Cell(7, i);
-        text += '\t';
-        text += rows.Cell(1, i);
+    WriteWholeFile(fnExcel, [&](std::string& text, const auto& flushWhenFull) {
+        static constexpr std::string_view kLineEnd = "\r\n";
+        text += "\xEF\xBB\xBF";
+        text += "Resultaat van zoeken in de gelabelde files op: ";
+        text += zoekwoord;
         text += kLineEnd;
-    }
-    WriteWholeFile(fnExcel, text);
+        text += kLineEnd;
+        text += "Start row\tEnd row\tText\tFilename";
+        text += kLineEnd;
+        for (std::size_t i = 0; i < n; ++i) {
+            text += rows.Cell(3, i);
+            text += '\t';
+            text += rows.Cell(4, i);
+            text += '\t';
+            text += rows.Cell(7, i);
+            text += '\t';
+            text += rows.Cell(1, i);
+            text += kLineEnd;
+            flushWhenFull();
+        }
+    });
 
     log.Add(fnExcel);
 }

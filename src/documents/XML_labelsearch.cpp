@@ -1,5 +1,7 @@
 #include "documents/XML_labelsearch.h"
 
+#include <charconv>
+
 namespace gleanor::xml::labelsearch {
 
 IXMLZoekType NewZoek() {
@@ -54,6 +56,38 @@ IXMLBestandType TXMLResultatenType::Add() {
 IXMLBestandType TXMLResultatenType::Insert(int index) {
     const TXMLNode item = InsertItem(index);
     return std::make_shared<TXMLBestandType>(item.OwnerDocument(), item.Node());
+}
+
+namespace {
+
+// Sets an attribute to the decimal text of an integer, as SetAttributeInt writes it.
+void SetDecimal(pugi::xml_attribute attribute, std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    attribute.set_value(digits, static_cast<std::size_t>(end - digits));
+}
+
+// Appends a child element holding one text node, as SetChildText does on a new child.
+void AppendTextChild(pugi::xml_node parent, const char* name, std::string_view text) {
+    parent.append_child(name).append_child(pugi::node_pcdata).set_value(text.data(), text.size());
+}
+
+}  // namespace
+
+void TXMLResultatenType::AppendBestand(std::string_view filenaam, std::int32_t startrij,
+                                       std::int32_t eindrij, std::int64_t starttijd,
+                                       std::int64_t eindtijd, std::string_view tekst) {
+    pugi::xml_node item = TXMLNode::Node().append_child("bestand");
+    // Attributes and child elements are kept apart, so this order gives the same tree as the
+    // accessors called in theirs.
+    SetDecimal(item.append_attribute("startrij"), startrij);
+    SetDecimal(item.append_attribute("eindrij"), eindrij);
+    SetDecimal(item.append_attribute("starttijd"), starttijd);
+    SetDecimal(item.append_attribute("eindtijd"), eindtijd);
+    AppendTextChild(item, "filenaam", filenaam);
+    AppendTextChild(item, "tekst", tekst);
+    // Lists over this document rescan, as after Add().
+    TXMLNode::OwnerDocument()->StructureChanged();
 }
 
 // TXMLBestandType

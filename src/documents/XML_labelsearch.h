@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "documents/XmlDocument.h"
 
@@ -53,6 +54,10 @@ public:
     IXMLBestandType Items(int index);
     IXMLBestandType Add();
     IXMLBestandType Insert(int index);
+    // Appends a `bestand` exactly as Add() followed by SetFilenaam, SetStartrij, SetEindrij,
+    // SetStarttijd, SetEindtijd and SetTekst leaves it, without a handle for the item.
+    void AppendBestand(std::string_view filenaam, std::int32_t startrij, std::int32_t eindrij,
+                       std::int64_t starttijd, std::int64_t eindtijd, std::string_view tekst);
 };
 
 // `bestand`: one hit. Times are stored whole, even beyond 32 bits.

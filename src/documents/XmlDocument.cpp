@@ -103,6 +103,44 @@ struct StringWriter : pugi::xml_writer {
     }
 };
 
+// Passes the serialised document on to a file in large blocks. After the first failed write it
+// drops the rest; Finish() tells whether every byte was written.
+class FileWriter : public pugi::xml_writer {
+public:
+    explicit FileWriter(QIODevice& file) : file_(file) { buffer_.reserve(kBlock); }
+    void write(const void* data, size_t size) override {
+        if (failed_) return;
+        if (buffer_.size() + size > kBlock) {
+            Flush();
+            if (size >= kBlock) {
+                Put(static_cast<const char*>(data), size);
+                return;
+            }
+        }
+        buffer_.append(static_cast<const char*>(data), size);
+    }
+    bool Finish() {
+        Flush();
+        return !failed_;
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+    void Flush() {
+        if (!buffer_.empty()) Put(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+    void Put(const char* data, std::size_t size) {
+        if (failed_) return;
+        failed_ = file_.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size);
+    }
+
+    QIODevice& file_;
+    std::string buffer_;
+    bool failed_ = false;
+};
+
 bool IsTextNode(const pugi::xml_node& node) {
     return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
@@ -176,20 +214,21 @@ std::string TXMLDocument::SaveToString() const {
 }
 
 void TXMLDocument::SaveToFile(const std::string& path) const {
-    const std::string bytes = SaveToString();
     const QString name = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
     QSaveFile file(name);
-    const auto fail = [&path, &file]() {
-        throw XmlSaveError("Cannot save \"" + path + "\": " + file.errorString().toStdString());
+    const auto fail = [&path](const std::string& reason) {
+        throw XmlSaveError("Cannot save \"" + path + "\": " + reason);
     };
-    if (!file.open(QIODevice::WriteOnly)) fail();
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-        static_cast<qint64>(bytes.size())) {
+    if (!file.open(QIODevice::WriteOnly)) fail(file.errorString().toStdString());
+    // Serialised straight into the file: a large document is never held twice in memory.
+    FileWriter writer(file);
+    doc_.save(writer, PUGIXML_TEXT(""), kSaveOptions, pugi::encoding_utf8);
+    if (!writer.Finish()) {
         const std::string reason = file.errorString().toStdString();
         file.cancelWriting();
-        throw XmlSaveError("Cannot save \"" + path + "\": " + reason);
+        fail(reason);
     }
-    if (!file.commit()) fail();
+    if (!file.commit()) fail(file.errorString().toStdString());
 }
 
 void TXMLDocument::ElementAdded(const char* name) {
@@ -205,6 +244,40 @@ void TXMLDocument::RegisterListName(const char* name) {
     if (std::find(listNames_.begin(), listNames_.end(), name) == listNames_.end()) {
         listNames_.emplace_back(name);
     }
+}
+
+std::int32_t AttributeTextToInt(std::string_view text) {
+    if (text.empty()) {
+        throw VariantTypeCastError("Could not convert variant of type (Null) into type (Integer)");
+    }
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const std::size_t digitsStart = i;
+    // Accumulates up to one past the largest magnitude; anything beyond is an overflow.
+    constexpr std::uint64_t kLimit = std::uint64_t{1} << 31;
+    std::uint64_t magnitude = 0;
+    bool overflow = false;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        if (!overflow) {
+            magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - '0');
+            if (magnitude > kLimit) overflow = true;
+        }
+        ++i;
+    }
+    const bool hasDigits = i > digitsStart;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (!hasDigits || i != text.size()) {
+        throw VariantTypeCastError(
+            "Could not convert variant of type (OleStr) into type (Integer)");
+    }
+    if (overflow || (!negative && magnitude == kLimit)) {
+        throw VariantOverflowError(
+            "Overflow while converting variant of type (OleStr) into type (Integer)");
+    }
+    const auto value = static_cast<std::int64_t>(magnitude);
+    return static_cast<std::int32_t>(negative ? -value : value);
 }
 
 pugi::xml_node BindRoot(TXMLDocument& doc, const char* rootName) {
@@ -281,38 +354,7 @@ void TXMLNode::SetAttributeText(const char* name, const std::string& text) {
 }
 
 std::int32_t TXMLNode::AttributeInt(const char* name) {
-    const std::string text = AttributeText(name);
-    if (text.empty()) {
-        throw VariantTypeCastError("Could not convert variant of type (Null) into type (Integer)");
-    }
-    std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    const std::size_t digitsStart = i;
-    // Accumulates up to one past the largest magnitude; anything beyond is an overflow.
-    constexpr std::uint64_t kLimit = std::uint64_t{1} << 31;
-    std::uint64_t magnitude = 0;
-    bool overflow = false;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        if (!overflow) {
-            magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - '0');
-            if (magnitude > kLimit) overflow = true;
-        }
-        ++i;
-    }
-    const bool hasDigits = i > digitsStart;
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    if (!hasDigits || i != text.size()) {
-        throw VariantTypeCastError(
-            "Could not convert variant of type (OleStr) into type (Integer)");
-    }
-    if (overflow || (!negative && magnitude == kLimit)) {
-        throw VariantOverflowError(
-            "Overflow while converting variant of type (OleStr) into type (Integer)");
-    }
-    const auto value = static_cast<std::int64_t>(magnitude);
-    return static_cast<std::int32_t>(negative ? -value : value);
+    return AttributeTextToInt(AttributeText(name));
 }
 
 void TXMLNode::SetAttributeInt(const char* name, std::int64_t value) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "documents/Errors.h"
@@ -116,6 +117,10 @@ protected:
     DocumentPtr doc_;
     pugi::xml_node node_;
 };
+
+// Converts an attribute's text to a signed 32-bit integer exactly as TXMLNode::AttributeInt
+// does, with the same errors; for readers that walk the pugixml tree themselves.
+std::int32_t AttributeTextToInt(std::string_view text);
 
 // Binds the document's root element by name; a document without root gets one. Throws
 // InterfaceNotSupportedError "Interface not supported" when the root has another name.

@@ -261,6 +261,29 @@ INSTANTIATE_TEST_SUITE_P(
                          "</mijnlabel>";
                  }),
                  kLabels, "XmlNodeError: Element \"tekst\" does not contain a single text node", 0},
+        Scenario{"ValuesInOtherThanPlainForm", Corpus([](auto& e) {
+                     e[5].push_back(
+                         "<mijnlabel startrij=\"1\" eindrij=\"2\" starttijd=\"3\" "
+                         "eindtijd=\"4\"><naam>Speech</naam></mijnlabel>");
+                     e[5].push_back(
+                         "<mijnlabel startrij=\" +7 \" eindrij=\"007\" starttijd=\"\" "
+                         "eindtijd=\"4\"><naam><![CDATA[Noise]]></naam><tekst/></mijnlabel>");
+                     e[5].push_back(
+                         "<mijnlabel eindrij=\"2\" startrij=\"1\" eindtijd=\"4\" starttijd=\"3\" "
+                         "startrij=\"9\"><naam>a b</naam><naam>Music</naam>"
+                         "<tekst><![CDATA[a <cdata> text]]></tekst><tekst>second</tekst>"
+                         "</mijnlabel>");
+                 }),
+                 kLabels, "ConvertError: '' is not a valid integer value for Int64 type", 13},
+        Scenario{"MissingRowOfALaterLabel", Corpus([](auto& e) {
+                     e[5].push_back(
+                         "<mijnlabel eindrij=\"2\" starttijd=\"3\" eindtijd=\"4\">"
+                         "<naam>Silence</naam><tekst>no start row</tekst></mijnlabel>");
+                 }),
+                 std::vector<std::string>{"Music", "Silence"},
+                 "VariantTypeCastError: Could not convert variant of type (Null) into type "
+                 "(Integer)",
+                 2},
         Scenario{"EmptyCatalogue", Corpus(), {}, "", 0},
         Scenario{"NoFiles", {}, {"Music", "", "a b"}, "", 6},
         Scenario{"EmptyRowsOverAndOver", Corpus(), std::vector<std::string>(12), "", 24}),

@@ -58,6 +58,25 @@ TEST(SaveResultsTest, WritesTheDocumentAndTheTextFileOfTheGrid) {
     }
 }
 
+TEST(SaveResultsTest, ATextFileOfSeveralMegabytesHoldsEveryRowInOrder) {
+    // The golden rows repeated: the file is written in blocks, and must read as one text.
+    constexpr int kRepeats = 20000;
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < kRepeats; ++i) rows.insert(rows.end(), kRows.begin(), kRows.end());
+    const std::string golden = ReadFile(DataPath("export_rows/expected.csv"));
+    std::size_t headerEnd = 0;
+    for (int line = 0; line < 3; ++line) headerEnd = golden.find("\r\n", headerEnd) + 2;
+    std::string expected = golden.substr(0, headerEnd);
+    for (int i = 0; i < kRepeats; ++i) expected += golden.substr(headerEnd);
+    ASSERT_GT(expected.size(), 2u * 1024 * 1024);
+
+    TempDir dir;
+    std::string fnExcel;
+    TLines log;
+    SaveResults(dir.PathOf("Results_Music.xml"), "Music", ResultsGrid(rows), kDatum, fnExcel, log);
+    EXPECT_TRUE(ReadFile(fnExcel) == expected);
+}
+
 TEST(SaveResultsTest, SavingAgainReplacesBothFilesWhole) {
     TempDir dir;
     const std::string fnSave = dir.PathOf("Results_Music.xml");

@@ -213,6 +213,54 @@ TEST(BindingsTest, ResultatenIsItsOwnListOfBestand) {
     EXPECT_EQ(zoek->Resultaten()->NodeName(), "resultaten");
 }
 
+// The same hits appended in one call each, without item handles.
+std::string AppendResults(const std::string& word, const std::vector<Hit>& hits) {
+    const auto zoek = labelsearch::NewZoek();
+    const auto label = zoek->Zoeklabel();
+    label->SetDatum("05-03-2024");
+    label->SetFound(18);
+    label->SetNaam(word);
+    for (const Hit& hit : hits) {
+        zoek->Resultaten()->AppendBestand(hit.file, hit.startrij, hit.eindrij, hit.starttijd,
+                                          hit.eindtijd, hit.tekst);
+    }
+    return zoek->OwnerDocument()->SaveToString();
+}
+
+TEST(BindingsTest, AppendBestandWritesTheBytesOfTheAccessors) {
+    // Texts that the writer escapes or must pass through unchanged, and the integer extremes.
+    const std::vector<std::vector<Hit>> cases = {
+        {{"/data/a&b_labels.xml", 0, 0, 0, 0, "a < b & c > d"}},
+        {{"/q\"uote'_labels.xml", 1, 2, 3, 4, "\"double\" and 'single'"},
+         {"", -2147483647 - 1, 2147483647, -9223372036854775807LL - 1, 9223372036854775807LL, ""}},
+        {{"/data/tab\t_labels.xml", 5, 6, 7, 8, "tab\there\r\nline\rend\n"}},
+        {{"/data/ctl_labels.xml", 9, 10, 11, 12, std::string("bell\x07 nul\0 esc\x1B", 16)}},
+        {{"/data/d\xC3\xA9j\xC3\xA0_labels.xml", 3, 4, 5000000000LL, -1,
+          "\xE2\x82\xAC \xF0\x9F\x8E\xB5 ]]> &amp;"}},
+        {},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        EXPECT_EQ(AppendResults("w & <w>", cases[i]), BuildResults("w & <w>", cases[i]));
+    }
+}
+
+TEST(BindingsTest, AppendedBestandIsAnItemOfTheList) {
+    const auto zoek = labelsearch::NewZoek();
+    const auto resultaten = zoek->Resultaten();
+    resultaten->Add()->SetTekst("first");
+    ASSERT_EQ(resultaten->Count(), 1);  // fills the list's cache before the append
+    resultaten->AppendBestand("/f_labels.xml", 3, 4, 5000000000LL, 6, "second");
+    ASSERT_EQ(resultaten->Count(), 2);
+    const auto item = resultaten->Items(1);
+    EXPECT_EQ(item->Filenaam(), "/f_labels.xml");
+    EXPECT_EQ(item->Startrij(), 3);
+    EXPECT_EQ(item->Eindrij(), 4);
+    EXPECT_EQ(item->GetAttribute("starttijd"), "5000000000");
+    EXPECT_EQ(item->Eindtijd(), 6);
+    EXPECT_EQ(item->Tekst(), "second");
+}
+
 // ---- settings document
 
 TEST(BindingsTest, NewSettingsDocumentAsFirstStartWritesIt) {

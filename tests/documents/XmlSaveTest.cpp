@@ -38,6 +38,26 @@ TEST(XmlSaveTest, WritesUtf8WithoutMarkAndReplacesAnExistingFile) {
     EXPECT_EQ(TXMLDocument::LoadFromFile(path)->SaveToString(), ReadFile(path));
 }
 
+TEST(XmlSaveTest, ADocumentOfSeveralMegabytesIsWrittenWhole) {
+    // Many small writes that cross block boundaries, and one text longer than a block.
+    const DocumentPtr doc = TXMLDocument::NewDocument();
+    pugi::xml_node root = doc->Doc().append_child("r");
+    for (int i = 0; i < 60000; ++i) {
+        root.append_child("e")
+            .append_child(pugi::node_pcdata)
+            .set_value(("item " + std::to_string(i) + " & <more>").c_str());
+    }
+    const std::string big(3 * 1024 * 1024 + 17, 'x');
+    root.append_child("big").append_child(pugi::node_pcdata).set_value(big.c_str());
+    root.append_child("tail");
+    TempDir dir;
+    const std::string path = dir.PathOf("big.xml");
+    doc->SaveToFile(path);
+    const std::string expected = doc->SaveToString();
+    ASSERT_GT(expected.size(), 5u * 1024 * 1024);
+    EXPECT_TRUE(ReadFile(path) == expected);
+}
+
 TEST(XmlSaveTest, MissingFolderFailsAndCreatesNothing) {
     TempDir dir;
     const std::string path = dir.PathOf("absent/out.xml");
