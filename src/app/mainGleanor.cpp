@@ -475,9 +475,10 @@ void TformGleanor::LoadOrCreateSettings() {
         laFilenaam->setText(Q("Settingfile " + settingsPath + " succesful read"));
     } else {
         if (!DirectoryExists(settingsDir)) {
-            // One level only; a failure shows when the file cannot be written below.
+            // A new account may not have its configuration folder yet, so the missing parents
+            // are made too. A failure shows when the file cannot be written below.
             std::error_code ignored;
-            std::filesystem::create_directory(ToFsPath(settingsDir), ignored);
+            std::filesystem::create_directories(ToFsPath(settingsDir), ignored);
         }
         settingsDoc = NewSettings();
         settingsDoc->SetTitel("Gleanor");

@@ -139,6 +139,16 @@ TEST_F(GuiTest, MalformedSettingsFileStopsTheStartUpAndIsLeftAlone) {
     EXPECT_EQ(ReadFile(SettingsFile()), broken);
 }
 
+TEST_F(GuiTest, MissingConfigurationFolderIsMadeOnTheFirstStart) {
+    // A new account has no configuration folder yet: the first start must still succeed.
+    const std::string fresh = work.PathOf("new-account/.config");
+    setenv("XDG_CONFIG_HOME", fresh.c_str(), 1);
+    TformGleanor& w = Start();
+    const std::string file = fresh + "/Gleanor/gleanorsetting.xml";
+    EXPECT_EQ(ReadFile(file), FirstStartFile(fresh + "/Gleanor/"));
+    EXPECT_EQ(S(w.laFilenaam->text()), "Settingfile " + file + " succesful created");
+}
+
 TEST_F(GuiTest, SettingsFolderThatCannotBeCreatedStopsTheStartUp) {
     // The configuration folder is a regular file, so no folder can be made below it.
     const std::string blocker = work.Write("not-a-folder", "x");
