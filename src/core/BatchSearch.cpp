@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/HeapRetention.h"
 #include "core/Paths.h"
 #include "core/ResultsExport.h"
 #include "documents/Errors.h"
@@ -307,10 +306,6 @@ void SearchAllLabels(const TStringGrid& catalogue, const TFoundFiles& files,
     log.Clear();
     if (rows == 0) return;
 
-    // Every round builds and drops a results document of many megabytes; handing that memory
-    // back to the system each time made the next round fault it in again, page by page.
-    // Declared first, so that the index is freed before the usual policy returns.
-    const THeapRetention keepHeap;
     TBatchIndex index(files.Collator(), catalogue, rows, fileCount);
     for (std::size_t r = 0; r < rows; ++r) {
         state.zoekwoord = catalogue.Cell(3, r);

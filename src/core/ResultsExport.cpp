@@ -11,10 +11,11 @@
 #include <limits>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "core/Paths.h"
 #include "documents/Errors.h"
-#include "documents/XML_labelsearch.h"
+#include "documents/ZoekStreamWriter.h"
 
 namespace gleanor {
 
@@ -186,24 +187,30 @@ void SaveResults(const std::string& fnSave, const std::string& zoekwoord, const 
 
     const std::size_t n = rows.RowCount();
     {
-        auto zoekje = xml::labelsearch::NewZoek();
-        auto zoeklabel = zoekje->Zoeklabel();
-        zoeklabel->SetDatum(datum);
-        zoeklabel->SetFound(static_cast<std::int32_t>(
-            std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max())));
-        zoeklabel->SetNaam(zoekwoord);
-        // `resultaten` comes into being with the first hit only.
-        xml::labelsearch::IXMLResultatenType resultaten;
+        // Every numeral is converted before the document is opened, so that a bad cell leaves
+        // the old file in place.
+        struct TNumbers {
+            std::int32_t startrij, eindrij;
+            std::int64_t starttijd, eindtijd;
+        };
+        std::vector<TNumbers> numbers(n);
         for (std::size_t i = 0; i < n; ++i) {
-            if (!resultaten) resultaten = zoekje->Resultaten();
-            const std::int32_t startrij = ToInteger(rows.Cell(3, i));
-            const std::int32_t eindrij = ToInteger(rows.Cell(4, i));
-            const std::int64_t starttijd = ToInt64(rows.Cell(5, i));
-            const std::int64_t eindtijd = ToInt64(rows.Cell(6, i));
-            resultaten->AppendBestand(rows.Cell(1, i), startrij, eindrij, starttijd, eindtijd,
-                                      rows.Cell(7, i));
+            numbers[i].startrij = ToInteger(rows.Cell(3, i));
+            numbers[i].eindrij = ToInteger(rows.Cell(4, i));
+            numbers[i].starttijd = ToInt64(rows.Cell(5, i));
+            numbers[i].eindtijd = ToInt64(rows.Cell(6, i));
         }
-        zoekje->OwnerDocument()->SaveToFile(fnSave);
+        xml::labelsearch::TZoekStreamWriter zoekje(
+            fnSave, datum,
+            static_cast<std::int32_t>(
+                std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max())),
+            zoekwoord);
+        for (std::size_t i = 0; i < n; ++i) {
+            const TNumbers& row = numbers[i];
+            zoekje.AddBestand(rows.Cell(1, i), row.startrij, row.eindrij, row.starttijd,
+                              row.eindtijd, rows.Cell(7, i));
+        }
+        zoekje.Commit();
     }
 
     fnExcel = TextFilePathFor(fnSave);

@@ -2,11 +2,12 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+
+#include "documents/BlockFileWriter.h"
 
 namespace gleanor::xml {
 
@@ -103,42 +104,16 @@ struct StringWriter : pugi::xml_writer {
     }
 };
 
-// Passes the serialised document on to a file in large blocks. After the first failed write it
-// drops the rest; Finish() tells whether every byte was written.
+// Passes the serialised document on to the file being replaced.
 class FileWriter : public pugi::xml_writer {
 public:
-    explicit FileWriter(QIODevice& file) : file_(file) { buffer_.reserve(kBlock); }
+    explicit FileWriter(TBlockFileWriter& file) : file_(file) {}
     void write(const void* data, size_t size) override {
-        if (failed_) return;
-        if (buffer_.size() + size > kBlock) {
-            Flush();
-            if (size >= kBlock) {
-                Put(static_cast<const char*>(data), size);
-                return;
-            }
-        }
-        buffer_.append(static_cast<const char*>(data), size);
-    }
-    bool Finish() {
-        Flush();
-        return !failed_;
+        file_.Write(static_cast<const char*>(data), size);
     }
 
 private:
-    static constexpr std::size_t kBlock = std::size_t{1} << 20;
-
-    void Flush() {
-        if (!buffer_.empty()) Put(buffer_.data(), buffer_.size());
-        buffer_.clear();
-    }
-    void Put(const char* data, std::size_t size) {
-        if (failed_) return;
-        failed_ = file_.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size);
-    }
-
-    QIODevice& file_;
-    std::string buffer_;
-    bool failed_ = false;
+    TBlockFileWriter& file_;
 };
 
 bool IsTextNode(const pugi::xml_node& node) {
@@ -214,21 +189,11 @@ std::string TXMLDocument::SaveToString() const {
 }
 
 void TXMLDocument::SaveToFile(const std::string& path) const {
-    const QString name = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
-    QSaveFile file(name);
-    const auto fail = [&path](const std::string& reason) {
-        throw XmlSaveError("Cannot save \"" + path + "\": " + reason);
-    };
-    if (!file.open(QIODevice::WriteOnly)) fail(file.errorString().toStdString());
+    TBlockFileWriter file(path);
     // Serialised straight into the file: a large document is never held twice in memory.
     FileWriter writer(file);
     doc_.save(writer, PUGIXML_TEXT(""), kSaveOptions, pugi::encoding_utf8);
-    if (!writer.Finish()) {
-        const std::string reason = file.errorString().toStdString();
-        file.cancelWriting();
-        fail(reason);
-    }
-    if (!file.commit()) fail(file.errorString().toStdString());
+    file.Commit();
 }
 
 void TXMLDocument::ElementAdded(const char* name) {
