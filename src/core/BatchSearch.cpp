@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -102,7 +103,7 @@ public:
             if (known == groupOfName_.end()) {
                 const auto key =
                     groupOfKey.emplace(collator_.SortKey(label), int(groupOfKey.size()));
-                known = groupOfName_.emplace(label, key.first->second).first;
+                known = groupOfName_.emplace(names_.emplace_back(label), key.first->second).first;
             }
             rowGroup_.push_back(known->second);
         }
@@ -132,6 +133,8 @@ public:
     // accessor, which fills in what is missing or raises the error, exactly as the search does.
     std::exception_ptr IndexFile(std::uint32_t file, const IXMLMijnlabelsType& doc) {
         std::string& arena = arenas_[file];
+        // Files of one corpus are much alike: sized like the last one, the arena seldom grows.
+        arena.reserve(lastArenaSize_ + lastArenaSize_ / 4);
         const int n = doc->Mijnlabel()->Count();
         pugi::xml_node node = doc->Node().first_child();
         for (int e = 0; e < n; ++e, node = node.next_sibling()) {
@@ -146,7 +149,7 @@ public:
             } catch (const Error&) {
                 return std::current_exception();
             }
-            const int group = GroupOfName(std::string(Text(arena, naamField)));
+            const int group = GroupOfName(Text(arena, naamField));
             if (group < 0) {
                 arena.resize(naamField.offset);  // the name of an entry no label wants
                 continue;
@@ -167,6 +170,7 @@ public:
             }
             hits_[group].push_back(hit);
         }
+        lastArenaSize_ = arena.size();
         return nullptr;
     }
 
@@ -186,11 +190,12 @@ public:
 
 private:
     // The group whose label equals the name, or -1; the collator is asked once per distinct name.
-    int GroupOfName(const std::string& naam) {
+    int GroupOfName(std::string_view naam) {
         auto known = groupOfName_.find(naam);
         if (known == groupOfName_.end()) {
-            const auto key = groupOfKey_.find(collator_.SortKey(naam));
-            known = groupOfName_.emplace(naam, key == groupOfKey_.end() ? -1 : key->second).first;
+            const std::string& stored = names_.emplace_back(naam);
+            const auto key = groupOfKey_.find(collator_.SortKey(stored));
+            known = groupOfName_.emplace(stored, key == groupOfKey_.end() ? -1 : key->second).first;
         }
         return known->second;
     }
@@ -239,12 +244,14 @@ private:
 
     const LabelCollator& collator_;
     std::vector<int> rowGroup_;
-    std::unordered_map<std::string, int> groupOfName_;  // name text -> group, or -1
-    std::unordered_map<std::string, int> groupOfKey_;   // collation key -> group
-    std::vector<std::vector<THit>> hits_;               // per group
-    std::vector<std::string> arenas_;                   // per file: the texts of its hits
+    std::deque<std::string> names_;  // the distinct names met, where groupOfName_'s keys point
+    std::unordered_map<std::string_view, int> groupOfName_;  // name text -> group, or -1
+    std::unordered_map<std::string, int> groupOfKey_;        // collation key -> group
+    std::vector<std::vector<THit>> hits_;                    // per group
+    std::vector<std::string> arenas_;                        // per file: the texts of its hits
     std::vector<std::exception_ptr> errors_;
     std::vector<std::size_t> firstError_;  // per group
+    std::size_t lastArenaSize_ = 0;        // the texts kept of the file indexed last
 };
 
 // The hits of one label as the rows an export reads; every value was read without error.
