@@ -28,7 +28,7 @@ struct TBatchState {
 // Each labelled file is parsed once for the whole batch; the outcome is that of searching every
 // file anew for every label.
 void SearchAllLabels(const TStringGrid& catalogue, const TFoundFiles& files,
-                     const std::string& schrijfDir, const std::string& datum,
-                     TStringGrid& results, TLines& log, TBatchState& state);
+                     const std::string& schrijfDir, const std::string& datum, TStringGrid& results,
+                     TLines& log, TBatchState& state);
 
 }  // namespace gleanor

@@ -30,9 +30,15 @@ std::string FormatShortDate(int year, int month, int day) {
         while (i + run < format.size() && format[i + run] == c) ++run;
         if (c == 'd' || c == 'm') {
             const int v = c == 'd' ? day : month;
-            if (run >= 2) twoDigits(v); else out += std::to_string(v);
+            if (run >= 2)
+                twoDigits(v);
+            else
+                out += std::to_string(v);
         } else if (c == 'y') {
-            if (run >= 3) out += std::to_string(year); else twoDigits(year % 100);
+            if (run >= 3)
+                out += std::to_string(year);
+            else
+                twoDigits(year % 100);
         } else if (c == '/') {
             out.append(run, FormatSettings().DateSeparator);
         } else {

@@ -4,9 +4,7 @@
 
 namespace gleanor {
 
-char PathDelimiter() {
-    return static_cast<char>(std::filesystem::path::preferred_separator);
-}
+char PathDelimiter() { return static_cast<char>(std::filesystem::path::preferred_separator); }
 
 bool EndsWithDelimiter(const std::string& path) {
     return !path.empty() && path.back() == PathDelimiter();

@@ -46,9 +46,15 @@ private:
 class TLines {
 public:
     // Appends one line.
-    void Add(std::string line) { lines_.push_back(std::move(line)); ++revision_; }
+    void Add(std::string line) {
+        lines_.push_back(std::move(line));
+        ++revision_;
+    }
     // Removes every line.
-    void Clear() { lines_.clear(); ++revision_; }
+    void Clear() {
+        lines_.clear();
+        ++revision_;
+    }
     // Number of lines.
     std::size_t Count() const { return lines_.size(); }
     // Line i.

@@ -15,11 +15,11 @@ public:
     virtual const char* kind() const noexcept { return "Error"; }
 };
 
-#define GLEANOR_DECLARE_ERROR(Name, Base)                                   \
-    class Name : public Base {                                              \
-    public:                                                                 \
-        using Base::Base;                                                   \
-        const char* kind() const noexcept override { return #Name; }       \
+#define GLEANOR_DECLARE_ERROR(Name, Base)                            \
+    class Name : public Base {                                       \
+    public:                                                          \
+        using Base::Base;                                            \
+        const char* kind() const noexcept override { return #Name; } \
     }
 
 // An XML file that cannot be read or is not well-formed.

@@ -1,24 +1,17 @@
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <fstream>
 #include <sstream>
 
-#include <QDir>
-#include <QFileInfo>
-
 namespace gleanor::test {
 
-TempDir::TempDir() {
-    dir_.setAutoRemove(true);
-}
+TempDir::TempDir() { dir_.setAutoRemove(true); }
 
-std::string TempDir::Path() const {
-    return dir_.path().toStdString();
-}
+std::string TempDir::Path() const { return dir_.path().toStdString(); }
 
-std::string TempDir::PathOf(const std::string& relative) const {
-    return Path() + "/" + relative;
-}
+std::string TempDir::PathOf(const std::string& relative) const { return Path() + "/" + relative; }
 
 std::string TempDir::Write(const std::string& relative, const std::string& content) const {
     const std::string path = PathOf(relative);

@@ -1,9 +1,8 @@
 #pragma once
 // Helpers shared by the tests: a temporary folder to build small trees in, and file I/O.
 
-#include <string>
-
 #include <QTemporaryDir>
+#include <string>
 
 namespace gleanor::test {
 
