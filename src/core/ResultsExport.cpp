@@ -1,8 +1,6 @@
 #include "core/ResultsExport.h"
 
-#include <QByteArray>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "core/Paths.h"
+#include "documents/BlockFileWriter.h"
 #include "documents/Errors.h"
 #include "documents/ZoekStreamWriter.h"
 
@@ -40,6 +39,20 @@ bool ParseInteger(std::string_view text, std::int64_t min, std::int64_t max, std
         i += 2;
     }
     if (i == text.size()) return false;  // a sign or prefix without digits
+
+    // Most cells are short decimals, which cannot overflow 64 bits: no check per digit.
+    if (base == 10 && text.size() - i <= 18) {
+        std::int64_t magnitude = 0;
+        for (; i < text.size(); ++i) {
+            const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+            if (digit > 9) return false;
+            magnitude = magnitude * 10 + digit;
+        }
+        const std::int64_t value = negative ? -magnitude : magnitude;
+        if (value < min || value > max) return false;
+        out = value;
+        return true;
+    }
 
     // The magnitude may reach |min|, one more than max.
     const std::uint64_t limit =
@@ -112,37 +125,17 @@ std::string FullPath(const std::string& path) {
     return ec ? path : FromFsPath(absolute);
 }
 
-// Replaces the file at `path` with the bytes that `produce` hands to its sink, whole or not at
-// all. The bytes go to the file in large blocks rather than as one string.
-template <typename Produce>
-void WriteWholeFile(const std::string& path, Produce produce) {
-    static constexpr std::size_t kBlock = std::size_t{1} << 20;
-    const QString qpath = QString::fromStdString(path);
-    QSaveFile file(qpath);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        std::string block;
-        block.reserve(kBlock + 4096);
-        const auto flush = [&] {
-            if (ok && !block.empty()) {
-                ok = file.write(block.data(), static_cast<qint64>(block.size())) ==
-                     static_cast<qint64>(block.size());
-            }
-            block.clear();
-        };
-        produce(block, [&] {
-            if (block.size() >= kBlock) flush();
-        });
-        flush();
-        ok = ok && file.commit();
-    }
-    if (ok) return;
-    // Qt refuses a folder at the target itself, with a text of its own; report what the system
-    // says when asked to write to a folder.
-    const std::string reason = QFileInfo(qpath).isDir() ? std::string(std::strerror(EISDIR))
-                                                        : file.errorString().toStdString();
-    file.cancelWriting();
-    throw FileCreateError("Cannot create file \"" + FullPath(path) + "\". " + reason);
+// The error for a text file that cannot be written: the system's reason, except that Qt refuses
+// a folder at the target with a text of its own, where the system would say "Is a directory".
+[[noreturn]] void FailTextFile(const std::string& path, const std::string& reason) {
+    const bool folder = QFileInfo(QString::fromStdString(path)).isDir();
+    throw FileCreateError("Cannot create file \"" + FullPath(path) + "\". " +
+                          (folder ? std::string(std::strerror(EISDIR)) : reason));
+}
+
+char* CopyInto(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
 }  // namespace
@@ -215,27 +208,38 @@ void SaveResults(const std::string& fnSave, const std::string& zoekwoord, const 
 
     fnExcel = TextFilePathFor(fnSave);
 
-    WriteWholeFile(fnExcel, [&](std::string& text, const auto& flushWhenFull) {
-        static constexpr std::string_view kLineEnd = "\r\n";
-        text += "\xEF\xBB\xBF";
-        text += "Resultaat van zoeken in de gelabelde files op: ";
-        text += zoekwoord;
-        text += kLineEnd;
-        text += kLineEnd;
-        text += "Start row\tEnd row\tText\tFilename";
-        text += kLineEnd;
+    {
+        xml::TBlockFileWriter text(
+            fnExcel, [&](const std::string& reason) { FailTextFile(fnExcel, reason); });
+        const std::string_view head[] = {"\xEF\xBB\xBF", "Resultaat van zoeken in de gelabelde files op: ",
+                                         zoekwoord, "\r\n\r\n",
+                                         "Start row\tEnd row\tText\tFilename\r\n"};
+        for (const std::string_view part : head) text.Write(part.data(), part.size());
         for (std::size_t i = 0; i < n; ++i) {
-            text += rows.Cell(3, i);
-            text += '\t';
-            text += rows.Cell(4, i);
-            text += '\t';
-            text += rows.Cell(7, i);
-            text += '\t';
-            text += rows.Cell(1, i);
-            text += kLineEnd;
-            flushWhenFull();
+            const std::string_view cells[] = {rows.Cell(3, i), rows.Cell(4, i), rows.Cell(7, i),
+                                              rows.Cell(1, i)};
+            std::size_t size = 5;  // three tabs and CR LF
+            for (const std::string_view cell : cells) size += cell.size();
+            if (size >= xml::TBlockFileWriter::kBlock) {
+                // A row this long is passed on piece by piece rather than gathered.
+                for (int c = 0; c < 4; ++c) {
+                    text.Write(cells[c].data(), cells[c].size());
+                    text.Write(c < 3 ? "\t" : "\r\n", c < 3 ? 1 : 2);
+                }
+                continue;
+            }
+            char* out = text.Claim(size);
+            for (int c = 0; c < 3; ++c) {
+                out = CopyInto(out, cells[c]);
+                *out++ = '\t';
+            }
+            out = CopyInto(out, cells[3]);
+            *out++ = '\r';
+            *out++ = '\n';
+            text.Advance(out);
         }
-    });
+        text.Commit();
+    }
 
     log.Add(fnExcel);
 }

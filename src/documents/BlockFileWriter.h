@@ -1,22 +1,27 @@
 #pragma once
-// Replacing a document file whole, with its bytes handed over in large blocks.
+// Replacing a file whole, with its bytes gathered in large blocks.
 
 #include <QSaveFile>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace gleanor::xml {
 
 // Writes a new file over `path` through a temporary that replaces the old file only on Commit(),
-// so the old file stays untouched when any step fails. Failures are thrown as XmlSaveError
-// "Cannot save "<path>": <reason>", the way a document save reports them.
+// so the old file stays untouched when any step fails. By default failures are thrown as
+// XmlSaveError "Cannot save "<path>": <reason>", the way a document save reports them.
 class TBlockFileWriter {
 public:
     // Bytes gathered before they are written to the file.
     static constexpr std::size_t kBlock = std::size_t{1} << 20;
 
-    // Opens the temporary for `path`; throws XmlSaveError when it cannot be created.
-    explicit TBlockFileWriter(const std::string& path);
+    // Raises the error for a failure with the system's reason; it must throw.
+    using TFail = std::function<void(const std::string& reason)>;
+
+    // Opens the temporary for `path`; a failure goes to `fail`, or is thrown as XmlSaveError.
+    explicit TBlockFileWriter(const std::string& path, TFail fail = {});
     // Drops the temporary unless Commit() succeeded.
     ~TBlockFileWriter();
     TBlockFileWriter(const TBlockFileWriter&) = delete;
@@ -24,17 +29,36 @@ public:
 
     // Appends bytes; after the first failed write the rest is dropped and Commit() reports it.
     void Write(const char* data, std::size_t size);
-    // Writes what is gathered and replaces the file; throws XmlSaveError when any write failed
-    // or the file cannot be replaced.
+
+    // Room for `size` more bytes, for a caller that formats in place: fill it from the pointer
+    // returned, then hand the end of what was filled to Advance(). Nothing else may come between.
+    char* Claim(std::size_t size) {
+        if (size > capacity_ - used_) MakeRoom(size);
+        return block_.get() + used_;
+    }
+    void Advance(char* end) { used_ = static_cast<std::size_t>(end - block_.get()); }
+
+    // Writes what is gathered and replaces the file; a failed write or replacement goes to the
+    // failure handler.
     void Commit();
 
 private:
+    void MakeRoom(std::size_t size);
     void Put(const char* data, std::size_t size);
+    void StartWriteBack();
+
+    // Bytes written before the system is asked to start putting them on disk.
+    static constexpr std::size_t kWriteBehind = std::size_t{1} << 20;
     [[noreturn]] void Fail(const std::string& reason);
 
     std::string path_;
+    TFail fail_;
     QSaveFile file_;
-    std::string buffer_;
+    std::unique_ptr<char[]> block_;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+    std::size_t sent_ = 0;    // bytes the system was asked to start writing to disk
+    std::size_t unsent_ = 0;  // bytes written since
     bool failed_ = false;
     bool committed_ = false;
 };

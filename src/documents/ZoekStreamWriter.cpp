@@ -1,5 +1,6 @@
 #include "documents/ZoekStreamWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -27,67 +28,69 @@ constexpr std::array<unsigned char, 256> MakeSpecials() {
 
 constexpr std::array<unsigned char, 256> kSpecials = MakeSpecials();
 
-// Appends `value` escaped for the context `kind`. The tree holds C strings, so a text ends at
-// its first NUL, as it does when the tree is saved.
-void AppendEscaped(std::string& out, std::string_view value, unsigned char kind) {
-    const std::size_t nul = value.find('\0');
-    if (nul != std::string_view::npos) value = value.substr(0, nul);
-    const char* p = value.data();
-    const char* const end = p + value.size();
-    while (p < end) {
-        const char* run = p;
-        while (p < end && !(kSpecials[static_cast<unsigned char>(*p)] & kind)) ++p;
-        out.append(run, static_cast<std::size_t>(p - run));
-        if (p == end) break;
-        switch (*p) {
+// The most bytes one byte becomes when escaped ("&quot;").
+constexpr std::size_t kMaxEscaped = 6;
+
+// Writes the bytes from `p` to `end` escaped for the context `kind` at `out`, which has room for
+// kMaxEscaped bytes per byte, and returns the end of what it wrote. The tree holds C strings, so
+// a text ends at its first NUL, as it does when the tree is saved; `cut` tells that it was met.
+char* EscapeInto(char* out, const char* p, const char* const end, unsigned char kind, bool& cut) {
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (!(kSpecials[c] & kind)) {
+            *out++ = static_cast<char>(c);
+            continue;
+        }
+        switch (c) {
+            case '\0':
+                cut = true;
+                return out;
             case '&':
-                out += "&amp;";
+                std::memcpy(out, "&amp;", 5);
+                out += 5;
                 break;
             case '<':
-                out += "&lt;";
+                std::memcpy(out, "&lt;", 4);
+                out += 4;
                 break;
             case '>':
-                out += "&gt;";
+                std::memcpy(out, "&gt;", 4);
+                out += 4;
                 break;
             case '"':
-                out += "&quot;";
+                std::memcpy(out, "&quot;", 6);
+                out += 6;
                 break;
-            default: {
+            default:
                 // Control characters as two decimal digits, as the tree's writer puts them.
-                const auto c = static_cast<unsigned char>(*p);
-                const char reference[] = {'&', '#', static_cast<char>('0' + c / 10),
-                                          static_cast<char>('0' + c % 10), ';'};
-                out.append(reference, sizeof reference);
-            }
+                out[0] = '&';
+                out[1] = '#';
+                out[2] = static_cast<char>('0' + c / 10);
+                out[3] = static_cast<char>('0' + c % 10);
+                out[4] = ';';
+                out += 5;
         }
-        ++p;
     }
+    return out;
 }
 
-void AppendDecimal(std::string& out, std::int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, static_cast<std::size_t>(end - digits));
+char* CopyInto(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
-// Appends ` name="value"` for an integer attribute.
-void AppendIntAttribute(std::string& out, std::string_view name, std::int64_t value) {
-    out += ' ';
-    out += name;
-    out += "=\"";
-    AppendDecimal(out, value);
-    out += '"';
-}
+// Room for the markup around values and for decimal numbers.
+constexpr std::size_t kMarkupRoom = 256;
 
-// Appends `<name>text</name>` for an element holding one text node.
-void AppendTextElement(std::string& out, std::string_view name, std::string_view text) {
-    out += '<';
-    out += name;
-    out += '>';
-    AppendEscaped(out, text, kText);
-    out += "</";
-    out += name;
-    out += '>';
+// Writes ` name="value"` for an integer attribute; the name is at most 16 bytes.
+char* IntAttributeInto(char* out, std::string_view name, std::int64_t value) {
+    *out++ = ' ';
+    out = CopyInto(out, name);
+    *out++ = '=';
+    *out++ = '"';
+    out = std::to_chars(out, out + 24, value).ptr;
+    *out++ = '"';
+    return out;
 }
 
 }  // namespace
@@ -95,45 +98,56 @@ void AppendTextElement(std::string& out, std::string_view name, std::string_view
 TZoekStreamWriter::TZoekStreamWriter(const std::string& path, std::string_view datum,
                                      std::int32_t found, std::string_view naam)
     : file_(path) {
-    buffer_.reserve(TBlockFileWriter::kBlock + 4096);
-    buffer_ += "<?xml version=\"1.0\"?><zoek><zoeklabel datum=\"";
-    AppendEscaped(buffer_, datum, kAttribute);
-    buffer_ += '"';
-    AppendIntAttribute(buffer_, "found", found);
-    buffer_ += '>';
-    AppendTextElement(buffer_, "naam", naam);
-    buffer_ += "</zoeklabel>";
+    Put("<?xml version=\"1.0\"?><zoek><zoeklabel datum=\"");
+    PutEscaped(datum, kAttribute);
+    char* out = file_.Claim(kMarkupRoom);
+    *out++ = '"';
+    out = IntAttributeInto(out, "found", found);
+    file_.Advance(CopyInto(out, "><naam>"));
+    PutEscaped(naam, kText);
+    Put("</naam></zoeklabel>");
 }
 
 void TZoekStreamWriter::AddBestand(std::string_view filenaam, std::int32_t startrij,
                                    std::int32_t eindrij, std::int64_t starttijd,
                                    std::int64_t eindtijd, std::string_view tekst) {
+    char* out = file_.Claim(kMarkupRoom);
     if (!resultaten_) {
-        buffer_ += "<resultaten>";
+        out = CopyInto(out, "<resultaten>");
         resultaten_ = true;
     }
-    buffer_ += "<bestand";
-    AppendIntAttribute(buffer_, "startrij", startrij);
-    AppendIntAttribute(buffer_, "eindrij", eindrij);
-    AppendIntAttribute(buffer_, "starttijd", starttijd);
-    AppendIntAttribute(buffer_, "eindtijd", eindtijd);
-    buffer_ += '>';
-    AppendTextElement(buffer_, "filenaam", filenaam);
-    AppendTextElement(buffer_, "tekst", tekst);
-    buffer_ += "</bestand>";
-    if (buffer_.size() >= TBlockFileWriter::kBlock) Pass();
+    out = CopyInto(out, "<bestand");
+    out = IntAttributeInto(out, "startrij", startrij);
+    out = IntAttributeInto(out, "eindrij", eindrij);
+    out = IntAttributeInto(out, "starttijd", starttijd);
+    out = IntAttributeInto(out, "eindtijd", eindtijd);
+    file_.Advance(CopyInto(out, "><filenaam>"));
+    PutEscaped(filenaam, kText);
+    Put("</filenaam><tekst>");
+    PutEscaped(tekst, kText);
+    Put("</tekst></bestand>");
 }
 
 void TZoekStreamWriter::Commit() {
-    if (resultaten_) buffer_ += "</resultaten>";
-    buffer_ += "</zoek>";
-    Pass();
+    if (resultaten_) Put("</resultaten>");
+    Put("</zoek>");
     file_.Commit();
 }
 
-void TZoekStreamWriter::Pass() {
-    file_.Write(buffer_.data(), buffer_.size());
-    buffer_.clear();
+void TZoekStreamWriter::Put(std::string_view text) {
+    file_.Advance(CopyInto(file_.Claim(text.size()), text));
+}
+
+void TZoekStreamWriter::PutEscaped(std::string_view value, unsigned char kind) {
+    // In pieces, so that a very long text does not need six times its size at once.
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    bool cut = false;
+    while (!value.empty() && !cut) {
+        const std::size_t n = std::min(value.size(), kPiece);
+        char* out = file_.Claim(n * kMaxEscaped);
+        file_.Advance(EscapeInto(out, value.data(), value.data() + n, kind, cut));
+        value.remove_prefix(n);
+    }
 }
 
 }  // namespace gleanor::xml::labelsearch

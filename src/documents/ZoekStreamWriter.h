@@ -25,10 +25,10 @@ public:
     void Commit();
 
 private:
-    void Pass();
+    void Put(std::string_view text);
+    void PutEscaped(std::string_view value, unsigned char kind);
 
     TBlockFileWriter file_;
-    std::string buffer_;
     bool resultaten_ = false;
 };
 
