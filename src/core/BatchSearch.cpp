@@ -1,17 +1,21 @@
 #include "core/BatchSearch.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "core/Paths.h"
+#include "core/ReadAhead.h"
 #include "core/ResultsExport.h"
 #include "documents/Errors.h"
 
@@ -21,22 +25,44 @@ namespace {
 
 using xml::mijn_labels::IXMLMijnlabelsType;
 
-// One value of an entry as the search reads it: a text in its file's arena, or the error that
-// reading it raised (then `offset` indexes the captured errors).
-struct TField {
-    static constexpr std::uint32_t kError = std::numeric_limits<std::uint32_t>::max();
-    std::uint32_t offset = 0;
-    std::uint32_t length = 0;
-};
-
 // The cells 2 to 7 of a hit row, in the order they are written: naam, startrij, eindrij,
 // starttijd, eindtijd, tekst.
 constexpr int kHitFields = 6;
 
-// An entry whose name equals a catalogue label, with what its results row needs.
+// An entry whose name equals a catalogue label, with what its results row needs: its values lie
+// one after the other from `texts` on. A value whose read raised an error has the length
+// kError + the number of the captured error, and no text.
 struct THit {
+    static constexpr std::uint32_t kError = std::uint32_t{1} << 31;
+    const char* texts = nullptr;
     std::uint32_t file = 0;
-    TField fields[kHitFields];
+    std::uint32_t length[kHitFields] = {};
+};
+
+// Storage for the texts of one label's hits, in the order they are added, so that saving the
+// label reads its texts from one stretch of memory rather than from all over. Blocks grow with
+// the label, so that a label with few hits takes little room; texts never move once stored.
+class TTextStore {
+public:
+    char* Allocate(std::size_t size) {
+        if (size > room_) {
+            next_ = std::max(next_ * 2, std::max(size, std::size_t{64} << 10));
+            next_ = std::min(next_, std::max(size, std::size_t{4} << 20));
+            blocks_.emplace_back(new char[next_]);  // left unfilled: every byte is written before use
+            free_ = blocks_.back().get();
+            room_ = next_;
+        }
+        char* at = free_;
+        free_ += size;
+        room_ -= size;
+        return at;
+    }
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* free_ = nullptr;
+    std::size_t room_ = 0;
+    std::size_t next_ = 0;  // size of the last block
 };
 
 bool IsElementNamed(const pugi::xml_node& node, const char* name) {
@@ -60,21 +86,21 @@ struct TEntryNodes {
         for (pugi::xml_node child = entry.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) continue;
             const char* name = child.name();
-            if (!naam && std::strcmp(name, "naam") == 0) {
+            if (!naam && SameName(name, "naam")) {
                 naam = child;
-            } else if (!tekst && std::strcmp(name, "tekst") == 0) {
+            } else if (!tekst && SameName(name, "tekst")) {
                 tekst = child;
             }
         }
         for (pugi::xml_attribute a = entry.first_attribute(); a; a = a.next_attribute()) {
             const char* name = a.name();
-            if (!startrij && std::strcmp(name, "startrij") == 0) {
+            if (!startrij && SameName(name, "startrij")) {
                 startrij = a;
-            } else if (!eindrij && std::strcmp(name, "eindrij") == 0) {
+            } else if (!eindrij && SameName(name, "eindrij")) {
                 eindrij = a;
-            } else if (!starttijdAttribute && std::strcmp(name, "starttijd") == 0) {
+            } else if (!starttijdAttribute && SameName(name, "starttijd")) {
                 starttijdAttribute = a;
-            } else if (!eindtijdAttribute && std::strcmp(name, "eindtijd") == 0) {
+            } else if (!eindtijdAttribute && SameName(name, "eindtijd")) {
                 eindtijdAttribute = a;
             }
         }
@@ -85,6 +111,16 @@ struct TEntryNodes {
     pugi::xml_attribute startrij, eindrij, starttijdAttribute, eindtijdAttribute;
     const char* starttijd = nullptr;  // text of the attribute, or null when it is missing
     const char* eindtijd = nullptr;
+
+private:
+    // strcmp() == 0, written out so that it is inlined: it runs for every name of every entry.
+    static bool SameName(const char* name, const char* wanted) {
+        while (*wanted && *name == *wanted) {
+            ++name;
+            ++wanted;
+        }
+        return *name == *wanted;
+    }
 };
 
 // Every labelled file read once: the entries grouped by the catalogue label they match, so
@@ -92,9 +128,8 @@ struct TEntryNodes {
 // give.
 class TBatchIndex {
 public:
-    TBatchIndex(const LabelCollator& collator, const TStringGrid& catalogue, std::size_t rows,
-                std::size_t fileCount)
-        : collator_(collator), arenas_(fileCount) {
+    TBatchIndex(const LabelCollator& collator, const TStringGrid& catalogue, std::size_t rows)
+        : collator_(collator) {
         rowGroup_.reserve(rows);
         std::unordered_map<std::string, int> groupOfKey;
         for (std::size_t r = 0; r < rows; ++r) {
@@ -109,6 +144,7 @@ public:
         }
         groupOfKey_ = std::move(groupOfKey);
         hits_.resize(groupOfKey_.size());
+        texts_.resize(groupOfKey_.size());
         firstError_.assign(groupOfKey_.size(), kNoError);
     }
 
@@ -120,10 +156,13 @@ public:
     const std::vector<THit>& Hits(int group) const { return hits_[group]; }
     // Position of the first hit of a group holding a value that could not be read, or kNoError.
     std::size_t FirstError(int group) const { return firstError_[group]; }
-    // The text of a field that was read without error.
-    std::string_view Text(const THit& hit, int field) const {
-        const TField& f = hit.fields[field];
-        return std::string_view(arenas_[hit.file]).substr(f.offset, f.length);
+    // The text of a value that was read without error.
+    static std::string_view Text(const THit& hit, int field) {
+        const char* at = hit.texts;
+        for (int f = 0; f < field; ++f) {
+            if (!(hit.length[f] & THit::kError)) at += hit.length[f];
+        }
+        return std::string_view(at, hit.length[field]);
     }
 
     // Reads the entries of file `file` from its loaded document. Returns the error of an entry
@@ -132,46 +171,69 @@ public:
     // else (a missing child or attribute, an empty or mixed element) goes through the entry's
     // accessor, which fills in what is missing or raises the error, exactly as the search does.
     std::exception_ptr IndexFile(std::uint32_t file, const IXMLMijnlabelsType& doc) {
-        std::string& arena = arenas_[file];
-        // Files of one corpus are much alike: sized like the last one, the arena seldom grows.
-        arena.reserve(lastArenaSize_ + lastArenaSize_ / 4);
         const int n = doc->Mijnlabel()->Count();
         pugi::xml_node node = doc->Node().first_child();
         for (int e = 0; e < n; ++e, node = node.next_sibling()) {
             while (!IsElementNamed(node, "mijnlabel")) node = node.next_sibling();
-            xml::mijn_labels::TXMLMijnlabelType entry(doc->OwnerDocument(), node);
+            // The entry's binding, made only when a value is not in plain form.
+            std::optional<xml::mijn_labels::TXMLMijnlabelType> binding;
+            const auto entry = [&]() -> xml::mijn_labels::TXMLMijnlabelType& {
+                if (!binding) binding.emplace(doc->OwnerDocument(), node);
+                return *binding;
+            };
             TEntryNodes found(node);
 
-            TField naamField;
+            // The values as read, before they are stored: views of the tree's texts, or of
+            // what an accessor returned, kept in `read`.
+            std::string read[kHitFields];
+            std::string_view values[kHitFields];
             const char* naam = PlainText(found.naam);
             try {
-                naamField = naam ? Store(arena, naam) : Store(arena, entry.Naam());
+                values[0] = naam ? std::string_view(naam) : (read[0] = entry().Naam());
             } catch (const Error&) {
                 return std::current_exception();
             }
-            const int group = GroupOfName(Text(arena, naamField));
-            if (group < 0) {
-                arena.resize(naamField.offset);  // the name of an entry no label wants
-                continue;
-            }
+            const int group = GroupOfName(values[0]);
+            if (group < 0) continue;  // an entry no label wants
+
             THit hit;
             hit.file = file;
-            hit.fields[0] = naamField;
-            hit.fields[1] = CaptureInt(arena, found.startrij, [&] { return entry.Startrij(); });
-            hit.fields[2] = CaptureInt(arena, found.eindrij, [&] { return entry.Eindrij(); });
-            hit.fields[3] = CaptureText(arena, found.starttijd, [&] { return entry.Starttijd(); });
-            hit.fields[4] = CaptureText(arena, found.eindtijd, [&] { return entry.Eindtijd(); });
-            hit.fields[5] =
-                CaptureText(arena, PlainText(found.tekst), [&] { return entry.Tekst(); });
-            for (const TField& field : hit.fields) {
-                if (field.length == TField::kError && firstError_[group] == kNoError) {
-                    firstError_[group] = hits_[group].size();
+            ReadInt(hit, 1, read[1], values[1], found.startrij, [&] { return entry().Startrij(); });
+            ReadInt(hit, 2, read[2], values[2], found.eindrij, [&] { return entry().Eindrij(); });
+            ReadText(hit, 3, read[3], values[3], found.starttijd, [&] { return entry().Starttijd(); });
+            ReadText(hit, 4, read[4], values[4], found.eindtijd, [&] { return entry().Eindtijd(); });
+            ReadText(hit, 5, read[5], values[5], PlainText(found.tekst),
+                     [&] { return entry().Tekst(); });
+
+            std::size_t size = 0;
+            for (int f = 0; f < kHitFields; ++f) {
+                if (hit.length[f] & THit::kError) {
+                    if (firstError_[group] == kNoError) firstError_[group] = hits_[group].size();
+                    continue;
                 }
+                if (values[f].size() >= THit::kError) throw std::length_error("value too large");
+                hit.length[f] = static_cast<std::uint32_t>(values[f].size());
+                size += values[f].size();
+            }
+            char* at = texts_[group].Allocate(size);
+            hit.texts = at;
+            for (int f = 0; f < kHitFields; ++f) {
+                if (hit.length[f] & THit::kError) continue;
+                std::memcpy(at, values[f].data(), values[f].size());
+                at += values[f].size();
             }
             hits_[group].push_back(hit);
         }
-        lastArenaSize_ = arena.size();
         return nullptr;
+    }
+
+    // Makes room for the hits of all `total` files, judging by the first `indexed`: files of one
+    // corpus are much alike, and growing the lists step by step copies them over and over.
+    void ReserveLike(std::size_t indexed, std::size_t total) {
+        for (auto& hits : hits_) {
+            const double expected = static_cast<double>(hits.size()) * total / indexed * 1.1;
+            hits.reserve(static_cast<std::size_t>(expected));
+        }
     }
 
     // Appends the row of a hit, writing its cells in order; a captured error is raised at the
@@ -180,11 +242,11 @@ public:
         const std::size_t row = results.AddRow();
         results.SetCell(0, row, std::to_string(std::size_t{hit.file} + 1));
         results.SetCell(1, row, files[hit.file]);
-        const std::string& arena = arenas_[hit.file];
         for (int f = 0; f < kHitFields; ++f) {
-            const TField& field = hit.fields[f];
-            if (field.length == TField::kError) std::rethrow_exception(errors_[field.offset]);
-            results.SetCell(2 + f, row, arena.substr(field.offset, field.length));
+            if (hit.length[f] & THit::kError) {
+                std::rethrow_exception(errors_[hit.length[f] & ~THit::kError]);
+            }
+            results.SetCell(2 + f, row, std::string(Text(hit, f)));
         }
     }
 
@@ -200,45 +262,34 @@ private:
         return known->second;
     }
 
-    static TField Store(std::string& arena, std::string_view text) {
-        if (arena.size() + text.size() >= TField::kError)
-            throw std::length_error("labelled file too large");
-        TField field{static_cast<std::uint32_t>(arena.size()),
-                     static_cast<std::uint32_t>(text.size())};
-        arena += text;
-        return field;
-    }
-
-    static std::string_view Text(const std::string& arena, const TField& field) {
-        return std::string_view(arena).substr(field.offset, field.length);
-    }
-
-    TField CaptureError() {
+    void CaptureError(THit& hit, int field) {
         errors_.push_back(std::current_exception());
-        return TField{static_cast<std::uint32_t>(errors_.size() - 1), TField::kError};
+        hit.length[field] = THit::kError | static_cast<std::uint32_t>(errors_.size() - 1);
     }
 
     // A text value: the text found in the tree, or what the accessor reads.
     template <typename Read>
-    TField CaptureText(std::string& arena, const char* plain, Read read) {
+    void ReadText(THit& hit, int field, std::string& read, std::string_view& value,
+                  const char* plain, Read accessor) {
         try {
-            return plain ? Store(arena, plain) : Store(arena, read());
+            value = plain ? std::string_view(plain) : (read = accessor());
         } catch (const Error&) {
-            return CaptureError();
+            CaptureError(hit, field);
         }
     }
 
-    // An integer attribute, stored as the decimal text the search writes into the grid.
+    // An integer attribute, as the decimal text the search writes into the grid.
     template <typename Read>
-    TField CaptureInt(std::string& arena, const pugi::xml_attribute& attribute, Read read) {
+    void ReadInt(THit& hit, int field, std::string& read, std::string_view& value,
+                 const pugi::xml_attribute& attribute, Read accessor) {
         try {
-            const std::int32_t value =
-                attribute ? xml::AttributeTextToInt(attribute.value()) : read();
+            const std::int32_t number =
+                attribute ? xml::AttributeTextToInt(attribute.value()) : accessor();
             char digits[16];
-            const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-            return Store(arena, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+            const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+            value = read.assign(digits, end);
         } catch (const Error&) {
-            return CaptureError();
+            CaptureError(hit, field);
         }
     }
 
@@ -248,10 +299,9 @@ private:
     std::unordered_map<std::string_view, int> groupOfName_;  // name text -> group, or -1
     std::unordered_map<std::string, int> groupOfKey_;        // collation key -> group
     std::vector<std::vector<THit>> hits_;                    // per group
-    std::vector<std::string> arenas_;                        // per file: the texts of its hits
+    std::vector<TTextStore> texts_;                          // per group: the texts of its hits
     std::vector<std::exception_ptr> errors_;
     std::vector<std::size_t> firstError_;  // per group
-    std::size_t lastArenaSize_ = 0;        // the texts kept of the file indexed last
 };
 
 // The hits of one label as the rows an export reads; every value was read without error.
@@ -313,26 +363,66 @@ void SearchAllLabels(const TStringGrid& catalogue, const TFoundFiles& files,
     log.Clear();
     if (rows == 0) return;
 
-    TBatchIndex index(files.Collator(), catalogue, rows, fileCount);
+    TBatchIndex index(files.Collator(), catalogue, rows);
+
+    // A label's files are written while the disk still stores those of the label before; they
+    // are put in place, and the window shows the label, only after the label before is done, so
+    // everything happens in the order of saving one label after the other.
+    struct TLabelSave {
+        std::string zoekwoord;
+        int group = 0;
+        std::string fnSave;
+        std::unique_ptr<TPendingResults> files;
+    };
+    const auto showLabel = [&](const TLabelSave& save) {
+        const TSearchCounts counts = CountsOf(index.Hits(save.group));
+        state.zoekwoord = save.zoekwoord;
+        state.filesFoundText = FilesFoundText(counts.files);
+        state.itemsFoundText = ItemsFoundText(counts.hits);
+        state.fnSave = save.fnSave;
+    };
+    // Only the grid of the last label, or of one whose save fails, stays to be seen: the others
+    // are saved straight from the hits.
+    const auto failedSave = [&](const TLabelSave& save) {
+        FillGrid(index, index.Hits(save.group), files, results);
+        log.Add(save.fnSave);
+    };
+    const auto place = [&](TLabelSave& save) {
+        showLabel(save);
+        try {
+            PlaceResults(*save.files, state.fnExcel, log);
+        } catch (...) {
+            failedSave(save);
+            throw;
+        }
+        log.Add(save.fnSave);
+    };
+
+    constexpr std::size_t kSampleFiles = 64;
+    std::unique_ptr<TLabelSave> before;  // the label whose files are on their way to disk
     for (std::size_t r = 0; r < rows; ++r) {
-        state.zoekwoord = catalogue.Cell(3, r);
-        results.SetRowCount(0);
-        const int group = index.GroupOfRow(r);
-        const auto& hits = index.Hits(group);
+        auto save = std::make_unique<TLabelSave>();
+        save->zoekwoord = catalogue.Cell(3, r);
+        save->group = index.GroupOfRow(r);
+        const auto& hits = index.Hits(save->group);
 
         if (r == 0) {
             // The first label reads every file. When the search stops in a file, the grid shows
             // the label's rows up to that point.
+            state.zoekwoord = save->zoekwoord;
+            results.SetRowCount(0);
+            TReadAhead loader(files.Items());
             for (std::size_t j = 0; j < fileCount; ++j) {
                 try {
-                    state.mijnLabels = xml::mijn_labels::LoadMijnlabels(files[j]);
+                    state.mijnLabels = loader.Next();
                 } catch (...) {
                     FillGrid(index, hits, files, results);
                     throw;
                 }
                 const std::exception_ptr nameError =
                     index.IndexFile(static_cast<std::uint32_t>(j), state.mijnLabels);
-                if (index.FirstError(group) != TBatchIndex::kNoError) {
+                if (j + 1 == kSampleFiles) index.ReserveLike(kSampleFiles, fileCount);
+                if (index.FirstError(save->group) != TBatchIndex::kNoError) {
                     FillGrid(index, hits, files, results);  // raises the file's read error
                 }
                 if (nameError) {
@@ -340,9 +430,11 @@ void SearchAllLabels(const TStringGrid& catalogue, const TFoundFiles& files,
                     std::rethrow_exception(nameError);
                 }
             }
-        } else if (index.FirstError(group) != TBatchIndex::kNoError) {
+        } else if (index.FirstError(save->group) != TBatchIndex::kNoError) {
             // Searching the files anew would have stopped in this file, with it loaded.
-            const std::uint32_t file = hits[index.FirstError(group)].file;
+            if (before) place(*before);
+            state.zoekwoord = save->zoekwoord;
+            const std::uint32_t file = hits[index.FirstError(save->group)].file;
             try {
                 state.mijnLabels = xml::mijn_labels::LoadMijnlabels(files[file]);
             } catch (...) {
@@ -350,24 +442,22 @@ void SearchAllLabels(const TStringGrid& catalogue, const TFoundFiles& files,
             FillGrid(index, hits, files, results);  // raises the error
         }
 
-        const TSearchCounts counts = CountsOf(hits);
-        state.filesFoundText = FilesFoundText(counts.files);
-        state.itemsFoundText = ItemsFoundText(counts.hits);
-        state.fnSave = IncludeTrailingDelimiter(schrijfDir) + ProposedResultsName(state.zoekwoord);
-        // Only the grid of the last label, or of one whose save fails, stays to be seen: the
-        // others are saved straight from the hits.
+        save->fnSave = IncludeTrailingDelimiter(schrijfDir) + ProposedResultsName(save->zoekwoord);
         try {
-            RefuseDelimiterIn(state.zoekwoord);
-            SaveResults(state.fnSave, state.zoekwoord, THitRows(index, hits, files), datum,
-                        state.fnExcel, log);
+            RefuseDelimiterIn(save->zoekwoord);
+            save->files =
+                WriteResults(save->fnSave, save->zoekwoord, THitRows(index, hits, files), datum);
         } catch (...) {
-            FillGrid(index, hits, files, results);
-            log.Add(state.fnSave);
+            if (before) place(*before);
+            showLabel(*save);
+            failedSave(*save);
             throw;
         }
-        log.Add(state.fnSave);
-        if (r + 1 == rows) FillGrid(index, hits, files, results);
+        if (before) place(*before);
+        before = std::move(save);
     }
+    place(*before);
+    FillGrid(index, index.Hits(before->group), files, results);
 }
 
 }  // namespace gleanor

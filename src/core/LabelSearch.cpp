@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "core/ReadAhead.h"
+
 namespace gleanor {
 
 const std::vector<std::string>& ResultsGridHeaders() {
@@ -34,10 +36,11 @@ TSearchCounts SearchLabel(const std::string& zoekwoord, const TFoundFiles& files
     const std::size_t fileCount = files.Count();
     TSearchCounts counts;
     results.SetRowCount(0);
+    TReadAhead loader(files.Items());
     for (std::size_t i = 0; i < fileCount; ++i) {
         const std::string& path = files[i];
         log.Add(path);
-        mijnLabels = xml::mijn_labels::LoadMijnlabels(path);
+        mijnLabels = loader.Next();
         const auto entries = mijnLabels->Mijnlabel();
         const int n = entries->Count();
         bool fileHit = false;

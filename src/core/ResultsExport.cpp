@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -170,6 +171,54 @@ void SaveResults(const std::string& fnSave, const std::string& zoekwoord,
 
 void SaveResults(const std::string& fnSave, const std::string& zoekwoord, const TResultRows& rows,
                  const std::string& datum, std::string& fnExcel, TLines& log) {
+    PlaceResults(*WriteResults(fnSave, zoekwoord, rows, datum), fnExcel, log);
+}
+
+namespace {
+
+// Starts putting a finished file on disk, on a thread of its own where one can be had.
+std::future<int> StartSync(xml::TBlockFileWriter& file) {
+    return std::async(std::launch::async | std::launch::deferred, [&file] { return file.Sync(); });
+}
+
+void WriteTextFile(xml::TBlockFileWriter& text, const std::string& zoekwoord,
+                   const TResultRows& rows) {
+    const std::string_view head[] = {"\xEF\xBB\xBF", "Resultaat van zoeken in de gelabelde files op: ",
+                                     zoekwoord, "\r\n\r\n", "Start row\tEnd row\tText\tFilename\r\n"};
+    for (const std::string_view part : head) text.Write(part.data(), part.size());
+    const std::size_t n = rows.RowCount();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view cells[] = {rows.Cell(3, i), rows.Cell(4, i), rows.Cell(7, i),
+                                          rows.Cell(1, i)};
+        std::size_t size = 5;  // three tabs and CR LF
+        for (const std::string_view cell : cells) size += cell.size();
+        if (size >= xml::TBlockFileWriter::kBlock) {
+            // A row this long is passed on piece by piece rather than gathered.
+            for (int c = 0; c < 4; ++c) {
+                text.Write(cells[c].data(), cells[c].size());
+                text.Write(c < 3 ? "\t" : "\r\n", c < 3 ? 1 : 2);
+            }
+            continue;
+        }
+        char* out = text.Claim(size);
+        for (int c = 0; c < 3; ++c) {
+            out = CopyInto(out, cells[c]);
+            *out++ = '\t';
+        }
+        out = CopyInto(out, cells[3]);
+        *out++ = '\r';
+        *out++ = '\n';
+        text.Advance(out);
+    }
+}
+
+}  // namespace
+
+TPendingResults::~TPendingResults() = default;
+
+std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
+                                              const std::string& zoekwoord,
+                                              const TResultRows& rows, const std::string& datum) {
     // The text file goes where the last three characters say "csv"; when they already do, it
     // would overwrite the document just written.
     if (TextFilePathFor(fnSave) == fnSave) {
@@ -179,68 +228,54 @@ void SaveResults(const std::string& fnSave, const std::string& zoekwoord, const 
     }
 
     const std::size_t n = rows.RowCount();
-    {
-        // Every numeral is converted before the document is opened, so that a bad cell leaves
-        // the old file in place.
-        struct TNumbers {
-            std::int32_t startrij, eindrij;
-            std::int64_t starttijd, eindtijd;
-        };
-        std::vector<TNumbers> numbers(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            numbers[i].startrij = ToInteger(rows.Cell(3, i));
-            numbers[i].eindrij = ToInteger(rows.Cell(4, i));
-            numbers[i].starttijd = ToInt64(rows.Cell(5, i));
-            numbers[i].eindtijd = ToInt64(rows.Cell(6, i));
-        }
-        xml::labelsearch::TZoekStreamWriter zoekje(
-            fnSave, datum,
-            static_cast<std::int32_t>(
-                std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max())),
-            zoekwoord);
-        for (std::size_t i = 0; i < n; ++i) {
-            const TNumbers& row = numbers[i];
-            zoekje.AddBestand(rows.Cell(1, i), row.startrij, row.eindrij, row.starttijd,
-                              row.eindtijd, rows.Cell(7, i));
-        }
-        zoekje.Commit();
+    // Every numeral is converted before the document is opened, so that a bad cell leaves the
+    // old file in place.
+    struct TNumbers {
+        std::int32_t startrij, eindrij;
+        std::int64_t starttijd, eindtijd;
+    };
+    std::vector<TNumbers> numbers(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        numbers[i].startrij = ToInteger(rows.Cell(3, i));
+        numbers[i].eindrij = ToInteger(rows.Cell(4, i));
+        numbers[i].starttijd = ToInt64(rows.Cell(5, i));
+        numbers[i].eindtijd = ToInt64(rows.Cell(6, i));
     }
 
-    fnExcel = TextFilePathFor(fnSave);
-
-    {
-        xml::TBlockFileWriter text(
-            fnExcel, [&](const std::string& reason) { FailTextFile(fnExcel, reason); });
-        const std::string_view head[] = {"\xEF\xBB\xBF", "Resultaat van zoeken in de gelabelde files op: ",
-                                         zoekwoord, "\r\n\r\n",
-                                         "Start row\tEnd row\tText\tFilename\r\n"};
-        for (const std::string_view part : head) text.Write(part.data(), part.size());
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::string_view cells[] = {rows.Cell(3, i), rows.Cell(4, i), rows.Cell(7, i),
-                                              rows.Cell(1, i)};
-            std::size_t size = 5;  // three tabs and CR LF
-            for (const std::string_view cell : cells) size += cell.size();
-            if (size >= xml::TBlockFileWriter::kBlock) {
-                // A row this long is passed on piece by piece rather than gathered.
-                for (int c = 0; c < 4; ++c) {
-                    text.Write(cells[c].data(), cells[c].size());
-                    text.Write(c < 3 ? "\t" : "\r\n", c < 3 ? 1 : 2);
-                }
-                continue;
-            }
-            char* out = text.Claim(size);
-            for (int c = 0; c < 3; ++c) {
-                out = CopyInto(out, cells[c]);
-                *out++ = '\t';
-            }
-            out = CopyInto(out, cells[3]);
-            *out++ = '\r';
-            *out++ = '\n';
-            text.Advance(out);
-        }
-        text.Commit();
+    auto pending = std::make_unique<TPendingResults>();
+    pending->document_ = std::make_unique<xml::labelsearch::TZoekStreamWriter>(
+        fnSave, datum,
+        static_cast<std::int32_t>(std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max())),
+        zoekwoord);
+    for (std::size_t i = 0; i < n; ++i) {
+        const TNumbers& row = numbers[i];
+        pending->document_->AddBestand(rows.Cell(1, i), row.startrij, row.eindrij, row.starttijd,
+                                       row.eindtijd, rows.Cell(7, i));
     }
+    pending->document_->Finish();
+    pending->documentSync_ = StartSync(pending->document_->File());
 
+    // The text file is written meanwhile. What goes wrong with it is kept to be raised once the
+    // document is in place, where saving the two files one after the other would meet it.
+    pending->fnExcel_ = TextFilePathFor(fnSave);
+    try {
+        pending->text_ = std::make_unique<xml::TBlockFileWriter>(
+            pending->fnExcel_,
+            [path = pending->fnExcel_](const std::string& reason) { FailTextFile(path, reason); });
+        WriteTextFile(*pending->text_, zoekwoord, rows);
+        pending->text_->Finish();
+        pending->textSync_ = StartSync(*pending->text_);
+    } catch (...) {
+        pending->textError_ = std::current_exception();
+    }
+    return pending;
+}
+
+void PlaceResults(TPendingResults& pending, std::string& fnExcel, TLines& log) {
+    pending.document_->File().Replace(pending.documentSync_.get());
+    fnExcel = pending.fnExcel_;
+    if (pending.textError_) std::rethrow_exception(pending.textError_);
+    pending.text_->Replace(pending.textSync_.get());
     log.Add(fnExcel);
 }
 

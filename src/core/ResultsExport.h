@@ -3,10 +3,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <future>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/StringGrid.h"
+#include "documents/BlockFileWriter.h"
+#include "documents/ZoekStreamWriter.h"
 
 namespace gleanor {
 
@@ -44,5 +49,34 @@ void SaveResults(const std::string& fnSave, const std::string& zoekwoord,
 // The same export for rows held elsewhere than in a results grid: the same files and errors.
 void SaveResults(const std::string& fnSave, const std::string& zoekwoord, const TResultRows& rows,
                  const std::string& datum, std::string& fnExcel, TLines& log);
+
+// An export whose two files are written but not yet in place, while the disk stores them.
+// Dropping it leaves both old files as they were.
+class TPendingResults {
+public:
+    ~TPendingResults();
+
+private:
+    friend std::unique_ptr<TPendingResults> WriteResults(const std::string&, const std::string&,
+                                                         const TResultRows&, const std::string&);
+    friend void PlaceResults(TPendingResults&, std::string&, TLines&);
+
+    std::unique_ptr<xml::labelsearch::TZoekStreamWriter> document_;
+    std::string fnExcel_;
+    std::unique_ptr<xml::TBlockFileWriter> text_;
+    std::exception_ptr textError_;  // why the text file could not be written
+    // Last, so that they are gone, and the disk done with the files, before the writers go.
+    std::future<int> documentSync_;
+    std::future<int> textSync_;
+};
+
+// SaveResults in two steps, so that the disk can store one export while the next is produced.
+// WriteResults writes both files beside their targets and raises the errors SaveResults raises
+// before the document is complete. PlaceResults puts the document in place, sets `fnExcel`,
+// puts the text file in place and logs it, with the errors SaveResults raises from there on.
+std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
+                                              const std::string& zoekwoord,
+                                              const TResultRows& rows, const std::string& datum);
+void PlaceResults(TPendingResults& pending, std::string& fnExcel, TLines& log);
 
 }  // namespace gleanor

@@ -6,8 +6,11 @@
 
 #include "documents/Errors.h"
 
-#if defined(__linux__)
+#if defined(Q_OS_UNIX)
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace gleanor::xml {
@@ -17,7 +20,7 @@ TBlockFileWriter::TBlockFileWriter(const std::string& path, TFail fail)
       fail_(std::move(fail)),
       file_(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()))) {
     if (!file_.open(QIODevice::WriteOnly)) Fail(file_.errorString().toStdString());
-    block_ = std::make_unique<char[]>(kBlock);
+    block_.reset(new char[kBlock]);  // left unfilled: only written bytes are read
     capacity_ = kBlock;
 }
 
@@ -42,18 +45,48 @@ void TBlockFileWriter::MakeRoom(std::size_t size) {
     Put(block_.get(), used_);
     used_ = 0;
     if (size > capacity_) {
-        block_ = std::make_unique<char[]>(size);
+        block_.reset(new char[size]);
         capacity_ = size;
     }
 }
 
 void TBlockFileWriter::Commit() {
+    Finish();
+    Replace(Sync());
+}
+
+void TBlockFileWriter::Finish() {
     Put(block_.get(), used_);
     used_ = 0;
+    if (!failed_) failed_ = !file_.flush();
     if (failed_) {
         const std::string reason = file_.errorString().toStdString();
         file_.cancelWriting();
         Fail(reason);
+    }
+}
+
+int TBlockFileWriter::Sync() {
+#if defined(Q_OS_UNIX)
+    const int fd = file_.handle();
+    if (fd < 0) return 0;
+#if defined(Q_OS_LINUX)
+    const int done = ::fdatasync(fd);
+#else
+    const int done = ::fsync(fd);
+#endif
+    // A file system that cannot sync says so; that is no failure of this file.
+    if (done != 0 && errno != EINVAL && errno != ENOTSUP) return errno;
+#endif
+    return 0;
+}
+
+void TBlockFileWriter::Replace(int syncError) {
+    // The temporary takes the file's place only once its bytes are known to be on disk: a file
+    // the system failed to store must not replace the old one.
+    if (syncError != 0) {
+        file_.cancelWriting();
+        Fail(std::strerror(syncError));
     }
     if (!file_.commit()) Fail(file_.errorString().toStdString());
     committed_ = true;
@@ -70,7 +103,7 @@ void TBlockFileWriter::Put(const char* data, std::size_t size) {
 void TBlockFileWriter::StartWriteBack() {
     // The commit waits until the file is on disk. Asking the system to start writing what it
     // has so far lets the disk work while the rest is produced, instead of all of it afterwards.
-#if defined(__linux__)
+#if defined(Q_OS_LINUX)
     if (!file_.flush()) return;  // reported by the commit
     const int fd = file_.handle();
     if (fd >= 0) {

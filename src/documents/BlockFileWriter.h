@@ -38,9 +38,18 @@ public:
     }
     void Advance(char* end) { used_ = static_cast<std::size_t>(end - block_.get()); }
 
-    // Writes what is gathered and replaces the file; a failed write or replacement goes to the
-    // failure handler.
+    // Writes what is gathered and replaces the file, once it is on disk; a failed write, sync or
+    // replacement goes to the failure handler. The same as Finish(), Sync() and Replace().
     void Commit();
+
+    // The three steps of Commit(), for a caller that lets the disk work while it goes on:
+    // Finish() writes what is gathered to the temporary (a failed write goes to the failure
+    // handler); Sync() waits until the temporary is on disk and may run on another thread, as
+    // long as nothing else touches the writer meanwhile; it returns 0 or the system's error
+    // number. Replace() then puts the temporary in place of the file, or reports the error.
+    void Finish();
+    int Sync();
+    void Replace(int syncError);
 
 private:
     void MakeRoom(std::size_t size);

@@ -129,9 +129,14 @@ void TZoekStreamWriter::AddBestand(std::string_view filenaam, std::int32_t start
 }
 
 void TZoekStreamWriter::Commit() {
+    Finish();
+    file_.Replace(file_.Sync());
+}
+
+void TZoekStreamWriter::Finish() {
     if (resultaten_) Put("</resultaten>");
     Put("</zoek>");
-    file_.Commit();
+    file_.Finish();
 }
 
 void TZoekStreamWriter::Put(std::string_view text) {

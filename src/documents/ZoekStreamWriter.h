@@ -23,6 +23,10 @@ public:
                     std::int64_t starttijd, std::int64_t eindtijd, std::string_view tekst);
     // Closes the document and replaces the file with it.
     void Commit();
+    // Closes the document and writes it to the temporary; the save then goes on with File()'s
+    // Sync() and Replace().
+    void Finish();
+    TBlockFileWriter& File() { return file_; }
 
 private:
     void Put(std::string_view text);

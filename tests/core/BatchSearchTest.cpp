@@ -114,6 +114,7 @@ struct Scenario {
     std::vector<std::string> labels;                         // catalogue column 3
     std::string expectedError;  // how the error begins ("" when the batch completes)
     std::size_t expectedLogLines;
+    std::vector<std::string> folders = {};  // made in the write directory, where a file would go
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -135,6 +136,9 @@ protected:
         std::filesystem::remove_all(writeDir_);
         std::filesystem::create_directory(writeDir_);
         const Scenario& s = GetParam();
+        for (const std::string& folder : s.folders) {
+            std::filesystem::create_directory(std::filesystem::path(writeDir_) / folder);
+        }
         TStringGrid catalogue({"#", "Status", "Modified", "Name", "Description", "Proposer"},
                               s.labels.size());
         for (std::size_t r = 0; r < s.labels.size(); ++r) catalogue.SetCell(3, r, s.labels[r]);
@@ -284,6 +288,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "VariantTypeCastError: Could not convert variant of type (Null) into type "
                  "(Integer)",
                  2},
+        // A save that fails part-way, at the document or at the text file of a middle label.
+        Scenario{"FolderInPlaceOfAMiddleDocument", Corpus(), kLabels,
+                 "XmlSaveError: Cannot save \"", 7, {"Results_a_b.xml"}},
+        Scenario{"FolderInPlaceOfAMiddleTextFile", Corpus(), kLabels,
+                 "FileCreateError: Cannot create file \"", 7, {"Results_a_b.csv"}},
+        Scenario{"FolderInPlaceOfTheLastTextFile", Corpus(), {"a b", "Speech", "Noise"},
+                 "FileCreateError: Cannot create file \"", 5, {"Results_Noise.csv"}},
         Scenario{"EmptyCatalogue", Corpus(), {}, "", 0},
         Scenario{"NoFiles", {}, {"Music", "", "a b"}, "", 6},
         Scenario{"EmptyRowsOverAndOver", Corpus(), std::vector<std::string>(12), "", 24}),
