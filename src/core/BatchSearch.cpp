@@ -48,7 +48,8 @@ public:
         if (size > room_) {
             next_ = std::max(next_ * 2, std::max(size, std::size_t{64} << 10));
             next_ = std::min(next_, std::max(size, std::size_t{4} << 20));
-            blocks_.emplace_back(new char[next_]);  // left unfilled: every byte is written before use
+            blocks_.emplace_back(
+                new char[next_]);  // left unfilled: every byte is written before use
             free_ = blocks_.back().get();
             room_ = next_;
         }
@@ -200,8 +201,10 @@ public:
             hit.file = file;
             ReadInt(hit, 1, read[1], values[1], found.startrij, [&] { return entry().Startrij(); });
             ReadInt(hit, 2, read[2], values[2], found.eindrij, [&] { return entry().Eindrij(); });
-            ReadText(hit, 3, read[3], values[3], found.starttijd, [&] { return entry().Starttijd(); });
-            ReadText(hit, 4, read[4], values[4], found.eindtijd, [&] { return entry().Eindtijd(); });
+            ReadText(hit, 3, read[3], values[3], found.starttijd,
+                     [&] { return entry().Starttijd(); });
+            ReadText(hit, 4, read[4], values[4], found.eindtijd,
+                     [&] { return entry().Eindtijd(); });
             ReadText(hit, 5, read[5], values[5], PlainText(found.tekst),
                      [&] { return entry().Tekst(); });
 

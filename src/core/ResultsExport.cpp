@@ -183,8 +183,9 @@ std::future<int> StartSync(xml::TBlockFileWriter& file) {
 
 void WriteTextFile(xml::TBlockFileWriter& text, const std::string& zoekwoord,
                    const TResultRows& rows) {
-    const std::string_view head[] = {"\xEF\xBB\xBF", "Resultaat van zoeken in de gelabelde files op: ",
-                                     zoekwoord, "\r\n\r\n", "Start row\tEnd row\tText\tFilename\r\n"};
+    const std::string_view head[] = {"\xEF\xBB\xBF",
+                                     "Resultaat van zoeken in de gelabelde files op: ", zoekwoord,
+                                     "\r\n\r\n", "Start row\tEnd row\tText\tFilename\r\n"};
     for (const std::string_view part : head) text.Write(part.data(), part.size());
     const std::size_t n = rows.RowCount();
     for (std::size_t i = 0; i < n; ++i) {
@@ -217,8 +218,8 @@ void WriteTextFile(xml::TBlockFileWriter& text, const std::string& zoekwoord,
 TPendingResults::~TPendingResults() = default;
 
 std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
-                                              const std::string& zoekwoord,
-                                              const TResultRows& rows, const std::string& datum) {
+                                              const std::string& zoekwoord, const TResultRows& rows,
+                                              const std::string& datum) {
     // The text file goes where the last three characters say "csv"; when they already do, it
     // would overwrite the document just written.
     if (TextFilePathFor(fnSave) == fnSave) {
@@ -245,7 +246,8 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
     auto pending = std::make_unique<TPendingResults>();
     pending->document_ = std::make_unique<xml::labelsearch::TZoekStreamWriter>(
         fnSave, datum,
-        static_cast<std::int32_t>(std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max())),
+        static_cast<std::int32_t>(
+            std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max())),
         zoekwoord);
     for (std::size_t i = 0; i < n; ++i) {
         const TNumbers& row = numbers[i];

@@ -75,8 +75,8 @@ private:
 // before the document is complete. PlaceResults puts the document in place, sets `fnExcel`,
 // puts the text file in place and logs it, with the errors SaveResults raises from there on.
 std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
-                                              const std::string& zoekwoord,
-                                              const TResultRows& rows, const std::string& datum);
+                                              const std::string& zoekwoord, const TResultRows& rows,
+                                              const std::string& datum);
 void PlaceResults(TPendingResults& pending, std::string& fnExcel, TLines& log);
 
 }  // namespace gleanor
