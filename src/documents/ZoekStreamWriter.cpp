@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace gleanor::xml::labelsearch {
@@ -35,40 +37,60 @@ constexpr std::size_t kMaxEscaped = 6;
 // kMaxEscaped bytes per byte, and returns the end of what it wrote. The tree holds C strings, so
 // a text ends at its first NUL, as it does when the tree is saved; `cut` tells that it was met.
 char* EscapeInto(char* out, const char* p, const char* const end, unsigned char kind, bool& cut) {
-    for (; p < end; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (!(kSpecials[c] & kind)) {
-            *out++ = static_cast<char>(c);
-            continue;
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const std::uint64_t third = kOnes * static_cast<unsigned char>(kind == kText ? '>' : '"');
+    const auto zeroIn = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    while (p < end) {
+        // Eight bytes at a time while none of them may need escaping, which is nearly always:
+        // a word passes when no byte is below 0x20, nor one of & < and > or ".
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            const std::uint64_t suspect = ((word - kOnes * 0x20) & ~word & kHighs) |
+                                          zeroIn(word ^ (kOnes * '&')) |
+                                          zeroIn(word ^ (kOnes * '<')) | zeroIn(word ^ third);
+            if (suspect) break;
+            std::memcpy(out, p, 8);
+            out += 8;
+            p += 8;
         }
-        switch (c) {
-            case '\0':
-                cut = true;
-                return out;
-            case '&':
-                std::memcpy(out, "&amp;", 5);
-                out += 5;
-                break;
-            case '<':
-                std::memcpy(out, "&lt;", 4);
-                out += 4;
-                break;
-            case '>':
-                std::memcpy(out, "&gt;", 4);
-                out += 4;
-                break;
-            case '"':
-                std::memcpy(out, "&quot;", 6);
-                out += 6;
-                break;
-            default:
-                // Control characters as two decimal digits, as the tree's writer puts them.
-                out[0] = '&';
-                out[1] = '#';
-                out[2] = static_cast<char>('0' + c / 10);
-                out[3] = static_cast<char>('0' + c % 10);
-                out[4] = ';';
-                out += 5;
+        // Then byte by byte over the next eight, which decides exactly.
+        for (const char* const stop = p + std::min<std::ptrdiff_t>(end - p, 8); p < stop; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (!(kSpecials[c] & kind)) {
+                *out++ = static_cast<char>(c);
+                continue;
+            }
+            switch (c) {
+                case '\0':
+                    cut = true;
+                    return out;
+                case '&':
+                    std::memcpy(out, "&amp;", 5);
+                    out += 5;
+                    break;
+                case '<':
+                    std::memcpy(out, "&lt;", 4);
+                    out += 4;
+                    break;
+                case '>':
+                    std::memcpy(out, "&gt;", 4);
+                    out += 4;
+                    break;
+                case '"':
+                    std::memcpy(out, "&quot;", 6);
+                    out += 6;
+                    break;
+                default:
+                    // Control characters as two decimal digits, as the tree's writer puts them.
+                    out[0] = '&';
+                    out[1] = '#';
+                    out[2] = static_cast<char>('0' + c / 10);
+                    out[3] = static_cast<char>('0' + c % 10);
+                    out[4] = ';';
+                    out += 5;
+            }
         }
     }
     return out;

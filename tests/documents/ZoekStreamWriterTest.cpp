@@ -118,6 +118,20 @@ std::vector<Case> Cases() {
          {{std::string("/a\0b", 4), 1, 2, 3, 4, std::string("bell\x07 nul\0 esc\x1B", 16)},
           {"/b", 1, 2, 3, 4, std::string("\0rest", 5)}}});
 
+    // Each byte that may need escaping, and a few that need not, at every place of a text
+    // longer than two words, in element text and in the attribute.
+    Case places{"a special byte at every place", "", 0, "w", {}};
+    for (const char special : std::string("&<>\"\t\r\n\x01\x1F\x7F\x80 \xFF", 13)) {
+        for (std::size_t at = 0; at < 20; ++at) {
+            std::string text = "abcdefghijklmnopqrs";
+            text.insert(at, 1, special);
+            places.datum += text;
+            places.hits.push_back({text, 1, 1, 1, 1, text});
+        }
+    }
+    places.hits.push_back({"", 1, 1, 1, 1, std::string("0123456789\0abc", 14)});
+    cases.push_back(places);
+
     cases.push_back({"integer extremes",
                      "",
                      kMin32,
