@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/CommitQueue.h"
 #include "core/Paths.h"
 #include "core/ReadAhead.h"
 #include "core/ResultsExport.h"
@@ -402,6 +403,7 @@ void SearchAllLabels(const TStringGrid& catalogue, const TFoundFiles& files,
     };
 
     constexpr std::size_t kSampleFiles = 64;
+    TCommitQueue queue;
     std::unique_ptr<TLabelSave> before;  // the label whose files are on their way to disk
     for (std::size_t r = 0; r < rows; ++r) {
         auto save = std::make_unique<TLabelSave>();
@@ -448,8 +450,8 @@ void SearchAllLabels(const TStringGrid& catalogue, const TFoundFiles& files,
         save->fnSave = IncludeTrailingDelimiter(schrijfDir) + ProposedResultsName(save->zoekwoord);
         try {
             RefuseDelimiterIn(save->zoekwoord);
-            save->files =
-                WriteResults(save->fnSave, save->zoekwoord, THitRows(index, hits, files), datum);
+            save->files = WriteResults(save->fnSave, save->zoekwoord,
+                                       THitRows(index, hits, files), datum, &queue);
         } catch (...) {
             if (before) place(*before);
             showLabel(*save);

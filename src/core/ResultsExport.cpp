@@ -176,9 +176,18 @@ void SaveResults(const std::string& fnSave, const std::string& zoekwoord, const 
 
 namespace {
 
-// Starts putting a finished file on disk, on a thread of its own where one can be had.
-std::future<int> StartSync(xml::TBlockFileWriter& file) {
-    return std::async(std::launch::async | std::launch::deferred, [&file] { return file.Sync(); });
+// Puts a finished file in place once it is on disk: at once, or through the queue.
+std::shared_future<std::exception_ptr> Commit(xml::TBlockFileWriter& file, TCommitQueue* queue) {
+    if (!queue) {
+        file.Replace(file.Sync());
+        return {};
+    }
+    return queue->Add([&file] { file.Replace(file.Sync()); });
+}
+
+// Raises what the queue reported for a file.
+void Check(const std::shared_future<std::exception_ptr>& done) {
+    if (done.valid() && done.get()) std::rethrow_exception(done.get());
 }
 
 void WriteTextFile(xml::TBlockFileWriter& text, const std::string& zoekwoord,
@@ -215,11 +224,14 @@ void WriteTextFile(xml::TBlockFileWriter& text, const std::string& zoekwoord,
 
 }  // namespace
 
-TPendingResults::~TPendingResults() = default;
+TPendingResults::~TPendingResults() {
+    if (documentDone_.valid()) documentDone_.wait();
+    if (textDone_.valid()) textDone_.wait();
+}
 
 std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
                                               const std::string& zoekwoord, const TResultRows& rows,
-                                              const std::string& datum) {
+                                              const std::string& datum, TCommitQueue* queue) {
     // The text file goes where the last three characters say "csv"; when they already do, it
     // would overwrite the document just written.
     if (TextFilePathFor(fnSave) == fnSave) {
@@ -255,7 +267,7 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
                                        row.eindtijd, rows.Cell(7, i));
     }
     pending->document_->Finish();
-    pending->documentSync_ = StartSync(pending->document_->File());
+    if (queue) pending->documentDone_ = Commit(pending->document_->File(), queue);
 
     // The text file is written meanwhile. What goes wrong with it is kept to be raised once the
     // document is in place, where saving the two files one after the other would meet it.
@@ -266,18 +278,31 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
             [path = pending->fnExcel_](const std::string& reason) { FailTextFile(path, reason); });
         WriteTextFile(*pending->text_, zoekwoord, rows);
         pending->text_->Finish();
-        pending->textSync_ = StartSync(*pending->text_);
     } catch (...) {
         pending->textError_ = std::current_exception();
+    }
+    if (queue) {
+        // A text file that failed stops the queue there, as it would stop the saves.
+        const std::exception_ptr failed = pending->textError_;
+        pending->textDone_ = failed ? queue->Add([failed] { std::rethrow_exception(failed); })
+                                    : Commit(*pending->text_, queue);
     }
     return pending;
 }
 
 void PlaceResults(TPendingResults& pending, std::string& fnExcel, TLines& log) {
-    pending.document_->File().Replace(pending.documentSync_.get());
+    if (pending.documentDone_.valid()) {
+        Check(pending.documentDone_);
+    } else {
+        Commit(pending.document_->File(), nullptr);
+    }
     fnExcel = pending.fnExcel_;
     if (pending.textError_) std::rethrow_exception(pending.textError_);
-    pending.text_->Replace(pending.textSync_.get());
+    if (pending.textDone_.valid()) {
+        Check(pending.textDone_);
+    } else {
+        Commit(*pending.text_, nullptr);
+    }
     log.Add(fnExcel);
 }
 

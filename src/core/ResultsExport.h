@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/CommitQueue.h"
 #include "core/StringGrid.h"
 #include "documents/BlockFileWriter.h"
 #include "documents/ZoekStreamWriter.h"
@@ -50,33 +51,38 @@ void SaveResults(const std::string& fnSave, const std::string& zoekwoord,
 void SaveResults(const std::string& fnSave, const std::string& zoekwoord, const TResultRows& rows,
                  const std::string& datum, std::string& fnExcel, TLines& log);
 
-// An export whose two files are written but not yet in place, while the disk stores them.
-// Dropping it leaves both old files as they were.
+// An export whose two files are written but not yet in place. Dropping it leaves both old files
+// as they were, unless a commit queue already put them in place.
 class TPendingResults {
 public:
+    // Waits until a commit queue is done with the files.
     ~TPendingResults();
 
 private:
     friend std::unique_ptr<TPendingResults> WriteResults(const std::string&, const std::string&,
-                                                         const TResultRows&, const std::string&);
+                                                         const TResultRows&, const std::string&,
+                                                         TCommitQueue*);
     friend void PlaceResults(TPendingResults&, std::string&, TLines&);
 
     std::unique_ptr<xml::labelsearch::TZoekStreamWriter> document_;
     std::string fnExcel_;
     std::unique_ptr<xml::TBlockFileWriter> text_;
     std::exception_ptr textError_;  // why the text file could not be written
-    // Last, so that they are gone, and the disk done with the files, before the writers go.
-    std::future<int> documentSync_;
-    std::future<int> textSync_;
+    // What a commit queue made of each file, when one was given.
+    std::shared_future<std::exception_ptr> documentDone_;
+    std::shared_future<std::exception_ptr> textDone_;
 };
 
 // SaveResults in two steps, so that the disk can store one export while the next is produced.
 // WriteResults writes both files beside their targets and raises the errors SaveResults raises
 // before the document is complete. PlaceResults puts the document in place, sets `fnExcel`,
 // puts the text file in place and logs it, with the errors SaveResults raises from there on.
+// With a commit queue, the files are put in place on the queue's thread, in the order of the
+// saves, and PlaceResults waits for them.
 std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
                                               const std::string& zoekwoord, const TResultRows& rows,
-                                              const std::string& datum);
+                                              const std::string& datum,
+                                              TCommitQueue* queue = nullptr);
 void PlaceResults(TPendingResults& pending, std::string& fnExcel, TLines& log);
 
 }  // namespace gleanor
