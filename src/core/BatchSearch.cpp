@@ -450,8 +450,8 @@ void SearchAllLabels(const TStringGrid& catalogue, const TFoundFiles& files,
         save->fnSave = IncludeTrailingDelimiter(schrijfDir) + ProposedResultsName(save->zoekwoord);
         try {
             RefuseDelimiterIn(save->zoekwoord);
-            save->files = WriteResults(save->fnSave, save->zoekwoord,
-                                       THitRows(index, hits, files), datum, &queue);
+            save->files = WriteResults(save->fnSave, save->zoekwoord, THitRows(index, hits, files),
+                                       datum, &queue);
         } catch (...) {
             if (before) place(*before);
             showLabel(*save);
