@@ -84,28 +84,14 @@ const char* PlainText(const pugi::xml_node& element) {
 // What one pass over an entry finds: the first child element and the first attribute of each
 // name the search reads, as the accessors would look them up.
 struct TEntryNodes {
-    explicit TEntryNodes(const pugi::xml_node& entry) {
-        for (pugi::xml_node child = entry.first_child(); child; child = child.next_sibling()) {
-            if (child.type() != pugi::node_element) continue;
-            const char* name = child.name();
-            if (!naam && SameName(name, "naam")) {
-                naam = child;
-            } else if (!tekst && SameName(name, "tekst")) {
-                tekst = child;
-            }
-        }
-        for (pugi::xml_attribute a = entry.first_attribute(); a; a = a.next_attribute()) {
-            const char* name = a.name();
-            if (!startrij && SameName(name, "startrij")) {
-                startrij = a;
-            } else if (!eindrij && SameName(name, "eindrij")) {
-                eindrij = a;
-            } else if (!starttijdAttribute && SameName(name, "starttijd")) {
-                starttijdAttribute = a;
-            } else if (!eindtijdAttribute && SameName(name, "eindtijd")) {
-                eindtijdAttribute = a;
-            }
-        }
+    // pugixml's own lookups, one call each, rather than a walk through the nodes from here.
+    explicit TEntryNodes(const pugi::xml_node& entry)
+        : naam(FirstElement(entry, "naam")),
+          tekst(FirstElement(entry, "tekst")),
+          startrij(entry.attribute("startrij")),
+          eindrij(entry.attribute("eindrij")),
+          starttijdAttribute(entry.attribute("starttijd")),
+          eindtijdAttribute(entry.attribute("eindtijd")) {
         starttijd = starttijdAttribute ? starttijdAttribute.value() : nullptr;
         eindtijd = eindtijdAttribute ? eindtijdAttribute.value() : nullptr;
     }
@@ -115,15 +101,77 @@ struct TEntryNodes {
     const char* eindtijd = nullptr;
 
 private:
-    // strcmp() == 0, written out so that it is inlined: it runs for every name of every entry.
-    static bool SameName(const char* name, const char* wanted) {
-        while (*wanted && *name == *wanted) {
-            ++name;
-            ++wanted;
+    static pugi::xml_node FirstElement(const pugi::xml_node& entry, const char* name) {
+        pugi::xml_node found = entry.child(name);
+        // A processing instruction bears a name too; one that comes first is passed over.
+        while (found && found.type() != pugi::node_element) {
+            do {
+                found = found.next_sibling();
+            } while (found && std::strcmp(found.name(), name) != 0);
         }
-        return *name == *wanted;
+        return found;
     }
 };
+
+// The entries of a labelled file with those values that are in plain form copied out of the
+// tree. The loader works this out while the tree is fresh in its cache, so that indexing reads
+// the values from one stretch of memory instead of walking the tree again.
+struct TFoundEntries : TPrepared {
+    // The length of a value that is not in plain form, to be read through the entry's accessor.
+    static constexpr std::uint32_t kNotPlain = THit::kError;
+    struct TEntry {
+        pugi::xml_node node;
+        std::uint32_t length[kHitFields];  // the plain values follow each other in `bytes`
+    };
+    std::vector<TEntry> entries;  // every `mijnlabel`, in document order
+    std::string bytes;
+};
+
+std::unique_ptr<TPrepared> FindEntries(const IXMLMijnlabelsType& doc) {
+    auto found = std::make_unique<TFoundEntries>();
+    for (pugi::xml_node node = doc->Node().first_child(); node; node = node.next_sibling()) {
+        if (!IsElementNamed(node, "mijnlabel")) continue;
+        const TEntryNodes nodes(node);
+        TFoundEntries::TEntry entry{node, {}};
+        const auto keep = [&](int field, std::string_view text) {
+            if (text.size() >= TFoundEntries::kNotPlain) {
+                entry.length[field] = TFoundEntries::kNotPlain;  // left to the accessor to refuse
+                return;
+            }
+            entry.length[field] = static_cast<std::uint32_t>(text.size());
+            found->bytes += text;
+        };
+        const auto keepText = [&](int field, const char* text) {
+            if (text) {
+                keep(field, text);
+            } else {
+                entry.length[field] = TFoundEntries::kNotPlain;
+            }
+        };
+        // An integer as the decimal text the search writes into the grid.
+        const auto keepInt = [&](int field, const pugi::xml_attribute& attribute) {
+            entry.length[field] = TFoundEntries::kNotPlain;
+            if (!attribute) return;
+            std::int32_t number;
+            try {
+                number = xml::AttributeTextToInt(attribute.value());
+            } catch (const Error&) {
+                return;  // raised again where the index reads it
+            }
+            char digits[16];
+            const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+            keep(field, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+        };
+        keepText(0, PlainText(nodes.naam));
+        keepInt(1, nodes.startrij);
+        keepInt(2, nodes.eindrij);
+        keepText(3, nodes.starttijd);
+        keepText(4, nodes.eindtijd);
+        keepText(5, PlainText(nodes.tekst));
+        found->entries.push_back(entry);
+    }
+    return found;
+}
 
 // Every labelled file read once: the entries grouped by the catalogue label they match, so
 // that each label's search replays the rows, and the errors, that reading the files anew would
@@ -167,47 +215,69 @@ public:
         return std::string_view(at, hit.length[field]);
     }
 
-    // Reads the entries of file `file` from its loaded document. Returns the error of an entry
-    // whose name cannot be read (the entries before it are indexed), or null.
-    // Values are read straight from the tree where they are present in plain form; anything
-    // else (a missing child or attribute, an empty or mixed element) goes through the entry's
-    // accessor, which fills in what is missing or raises the error, exactly as the search does.
-    std::exception_ptr IndexFile(std::uint32_t file, const IXMLMijnlabelsType& doc) {
-        const int n = doc->Mijnlabel()->Count();
-        pugi::xml_node node = doc->Node().first_child();
-        for (int e = 0; e < n; ++e, node = node.next_sibling()) {
-            while (!IsElementNamed(node, "mijnlabel")) node = node.next_sibling();
-            // The entry's binding, made only when a value is not in plain form.
-            std::optional<xml::mijn_labels::TXMLMijnlabelType> binding;
-            const auto entry = [&]() -> xml::mijn_labels::TXMLMijnlabelType& {
-                if (!binding) binding.emplace(doc->OwnerDocument(), node);
-                return *binding;
-            };
-            TEntryNodes found(node);
-
-            // The values as read, before they are stored: views of the tree's texts, or of
-            // what an accessor returned, kept in `read`.
+    // Reads the entries of file `file` from its loaded document, as FindEntries found them.
+    // Returns the error of an entry whose name cannot be read (the entries before it are
+    // indexed), or null. A value not in plain form (a missing child or attribute, an empty or
+    // mixed element) goes through the entry's accessor, which fills in what is missing or raises
+    // the error, exactly as the search does.
+    std::exception_ptr IndexFile(std::uint32_t file, const IXMLMijnlabelsType& doc,
+                                 const TFoundEntries& found) {
+        const char* bytes = found.bytes.data();
+        for (const TFoundEntries::TEntry& e : found.entries) {
+            // The values as read, before they are stored: views of the plain values, or of what
+            // an accessor returned, kept in `read`.
             std::string read[kHitFields];
             std::string_view values[kHitFields];
-            const char* naam = PlainText(found.naam);
-            try {
-                values[0] = naam ? std::string_view(naam) : (read[0] = entry().Naam());
-            } catch (const Error&) {
-                return std::current_exception();
+            bool plain = true;
+            for (int f = 0; f < kHitFields; ++f) {
+                if (e.length[f] == TFoundEntries::kNotPlain) {
+                    plain = false;
+                    continue;
+                }
+                values[f] = std::string_view(bytes, e.length[f]);
+                bytes += e.length[f];
+            }
+            // Only for values not in plain form: the entry's binding and nodes, found before any
+            // accessor runs, as the search finds them.
+            std::optional<xml::mijn_labels::TXMLMijnlabelType> entry;
+            std::optional<TEntryNodes> nodes;
+            if (!plain) {
+                entry.emplace(doc->OwnerDocument(), e.node);
+                nodes.emplace(e.node);
+            }
+
+            if (e.length[0] == TFoundEntries::kNotPlain) {
+                try {
+                    values[0] = read[0] = entry->Naam();
+                } catch (const Error&) {
+                    return std::current_exception();
+                }
             }
             const int group = GroupOfName(values[0]);
             if (group < 0) continue;  // an entry no label wants
 
             THit hit;
             hit.file = file;
-            ReadInt(hit, 1, read[1], values[1], found.startrij, [&] { return entry().Startrij(); });
-            ReadInt(hit, 2, read[2], values[2], found.eindrij, [&] { return entry().Eindrij(); });
-            ReadText(hit, 3, read[3], values[3], found.starttijd,
-                     [&] { return entry().Starttijd(); });
-            ReadText(hit, 4, read[4], values[4], found.eindtijd,
-                     [&] { return entry().Eindtijd(); });
-            ReadText(hit, 5, read[5], values[5], PlainText(found.tekst),
-                     [&] { return entry().Tekst(); });
+            if (e.length[1] == TFoundEntries::kNotPlain) {
+                ReadInt(hit, 1, read[1], values[1], nodes->startrij,
+                        [&] { return entry->Startrij(); });
+            }
+            if (e.length[2] == TFoundEntries::kNotPlain) {
+                ReadInt(hit, 2, read[2], values[2], nodes->eindrij,
+                        [&] { return entry->Eindrij(); });
+            }
+            if (e.length[3] == TFoundEntries::kNotPlain) {
+                ReadText(hit, 3, read[3], values[3], nodes->starttijd,
+                         [&] { return entry->Starttijd(); });
+            }
+            if (e.length[4] == TFoundEntries::kNotPlain) {
+                ReadText(hit, 4, read[4], values[4], nodes->eindtijd,
+                         [&] { return entry->Eindtijd(); });
+            }
+            if (e.length[5] == TFoundEntries::kNotPlain) {
+                ReadText(hit, 5, read[5], values[5], PlainText(nodes->tekst),
+                         [&] { return entry->Tekst(); });
+            }
 
             std::size_t size = 0;
             for (int f = 0; f < kHitFields; ++f) {
@@ -416,16 +486,18 @@ void SearchAllLabels(const TStringGrid& catalogue, const TFoundFiles& files,
             // the label's rows up to that point.
             state.zoekwoord = save->zoekwoord;
             results.SetRowCount(0);
-            TReadAhead loader(files.Items());
+            TReadAhead loader(files.Items(), FindEntries);
+            std::unique_ptr<TPrepared> found;
             for (std::size_t j = 0; j < fileCount; ++j) {
                 try {
-                    state.mijnLabels = loader.Next();
+                    state.mijnLabels = loader.Next(&found);
                 } catch (...) {
                     FillGrid(index, hits, files, results);
                     throw;
                 }
                 const std::exception_ptr nameError =
-                    index.IndexFile(static_cast<std::uint32_t>(j), state.mijnLabels);
+                    index.IndexFile(static_cast<std::uint32_t>(j), state.mijnLabels,
+                                    static_cast<const TFoundEntries&>(*found));
                 if (j + 1 == kSampleFiles) index.ReserveLike(kSampleFiles, fileCount);
                 if (index.FirstError(save->group) != TBatchIndex::kNoError) {
                     FillGrid(index, hits, files, results);  // raises the file's read error

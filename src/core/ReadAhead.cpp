@@ -6,7 +6,8 @@
 
 namespace gleanor {
 
-TReadAhead::TReadAhead(const std::vector<std::string>& paths) : paths_(paths) {
+TReadAhead::TReadAhead(const std::vector<std::string>& paths, TPrepare prepare)
+    : paths_(paths), prepare_(std::move(prepare)) {
     if (paths_.size() < 2) return;  // nothing to gain from a second thread
     try {
         loader_ = std::thread([this] { Run(); });
@@ -35,6 +36,15 @@ TReadAhead::TLoaded TReadAhead::Load(const std::string& path) {
     return loaded;
 }
 
+void TReadAhead::Prepare(TLoaded& loaded) const {
+    if (!prepare_ || loaded.error || loaded.prepared) return;
+    try {
+        loaded.prepared = prepare_(loaded.document);
+    } catch (...) {
+        loaded.error = std::current_exception();
+    }
+}
+
 void TReadAhead::Run() {
     for (std::size_t next = 0; next < paths_.size(); ++next) {
         {
@@ -43,6 +53,14 @@ void TReadAhead::Run() {
             if (stop_) return;
         }
         TLoaded loaded = Load(paths_[next]);
+        bool callerBusy;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            callerBusy = !loaded_.empty();
+        }
+        // Preparing here takes work off the caller, but only pays while the caller has files
+        // to work on; one waiting for this file gets it at once and prepares it itself.
+        if (callerBusy) Prepare(loaded);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             loaded_.push_back(std::move(loaded));
@@ -51,7 +69,7 @@ void TReadAhead::Run() {
     }
 }
 
-xml::mijn_labels::IXMLMijnlabelsType TReadAhead::Next() {
+xml::mijn_labels::IXMLMijnlabelsType TReadAhead::Next(std::unique_ptr<TPrepared>* prepared) {
     if (taken_ == paths_.size()) throw std::out_of_range("No file left to load");
     const std::size_t index = taken_++;
     TLoaded loaded;
@@ -66,7 +84,9 @@ xml::mijn_labels::IXMLMijnlabelsType TReadAhead::Next() {
         }
         changed_.notify_all();
     }
+    if (prepared) Prepare(loaded);
     if (loaded.error) std::rethrow_exception(loaded.error);
+    if (prepared) *prepared = std::move(loaded.prepared);
     return std::move(loaded.document);
 }
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,17 +17,28 @@
 
 namespace gleanor {
 
+// What a caller works out of a document on the loading thread, while the document is still
+// fresh in that thread's cache; handed out with the document.
+struct TPrepared {
+    virtual ~TPrepared() = default;
+};
+// Reads, and must not change, the document.
+using TPrepare =
+    std::function<std::unique_ptr<TPrepared>(const xml::mijn_labels::IXMLMijnlabelsType&)>;
+
 class TReadAhead {
 public:
-    // Starts loading `paths` (which must outlive this object) from the first.
-    explicit TReadAhead(const std::vector<std::string>& paths);
+    // Starts loading `paths` (which must outlive this object) from the first; `prepare`, when
+    // given, runs on each document that loads.
+    explicit TReadAhead(const std::vector<std::string>& paths, TPrepare prepare = {});
     // Stops loading; what was loaded and not taken is dropped.
     ~TReadAhead();
     TReadAhead(const TReadAhead&) = delete;
     TReadAhead& operator=(const TReadAhead&) = delete;
 
-    // The next file in list order, as LoadMijnlabels gives it, or its error raised.
-    xml::mijn_labels::IXMLMijnlabelsType Next();
+    // The next file in list order, as LoadMijnlabels gives it, or its error raised; `prepared`
+    // receives what `prepare` made of it.
+    xml::mijn_labels::IXMLMijnlabelsType Next(std::unique_ptr<TPrepared>* prepared = nullptr);
 
 private:
     // Files loaded before they are asked for: enough to keep the loader busy, few enough that
@@ -34,12 +47,15 @@ private:
 
     struct TLoaded {
         xml::mijn_labels::IXMLMijnlabelsType document;
+        std::unique_ptr<TPrepared> prepared;
         std::exception_ptr error;
     };
     static TLoaded Load(const std::string& path);
+    void Prepare(TLoaded& loaded) const;
     void Run();
 
     const std::vector<std::string>& paths_;
+    const TPrepare prepare_;
     std::size_t taken_ = 0;  // files handed out by Next()
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -279,6 +279,13 @@ INSTANTIATE_TEST_SUITE_P(
                          "</mijnlabel>");
                  }),
                  kLabels, "ConvertError: '' is not a valid integer value for Int64 type", 13},
+        Scenario{"ProcessingInstructionsNamedLikeValues", Corpus([](auto& e) {
+                     e[5].push_back(
+                         "<mijnlabel startrij=\"1\" eindrij=\"2\" starttijd=\"3\" "
+                         "eindtijd=\"4\"><?naam Noise?><naam>Speech</naam><?tekst no?>"
+                         "<tekst>the element's text</tekst></mijnlabel>");
+                 }),
+                 kLabels, "", 18},
         Scenario{"MissingRowOfALaterLabel", Corpus([](auto& e) {
                      e[5].push_back(
                          "<mijnlabel eindrij=\"2\" starttijd=\"3\" eindtijd=\"4\">"
