@@ -12,7 +12,15 @@ TStringGrid::TStringGrid(std::vector<std::string> headers, std::size_t rowCount)
 }
 
 void TStringGrid::SetRowCount(std::size_t n) {
-    cells_.resize(n * ColCount());
+    // Rows dropped now must come back empty.
+    for (std::size_t row = n; row < rowCount_ && row % kBlockRows != 0; ++row) {
+        for (std::size_t col = 0; col < ColCount(); ++col) At(col, row).clear();
+    }
+    const std::size_t blocks = (n + kBlockRows - 1) / kBlockRows;
+    if (blocks < blocks_.size()) blocks_.resize(blocks);
+    while (blocks_.size() < blocks) {
+        blocks_.push_back(std::make_unique<std::string[]>(kBlockRows * ColCount()));
+    }
     rowCount_ = n;
     ++revision_;
 }
@@ -24,12 +32,12 @@ std::size_t TStringGrid::AddRow() {
 
 const std::string& TStringGrid::Cell(std::size_t col, std::size_t row) const {
     if (col >= ColCount() || row >= rowCount_) return kEmpty;
-    return cells_[row * ColCount() + col];
+    return At(col, row);
 }
 
 void TStringGrid::SetCell(std::size_t col, std::size_t row, std::string text) {
     if (col >= ColCount() || row >= rowCount_) return;
-    cells_[row * ColCount() + col] = std::move(text);
+    At(col, row) = std::move(text);
     ++revision_;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The data behind a string grid of the window: a fixed set of text columns and a growing number
-// of rows, stored flat and contiguous. The window shows it through a table model; the core
-// functions read and write it without any widget.
+// of rows, stored in blocks of rows that never move. The window shows it through a table model;
+// the core functions read and write it without any widget.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,16 @@ public:
     unsigned long long Revision() const { return revision_; }
 
 private:
+    // A million rows are filled as fast as they are found: blocks are never copied as the grid
+    // grows, and each is touched only when it is first needed.
+    static constexpr std::size_t kBlockRows = 4096;
+
+    std::string& At(std::size_t col, std::size_t row) const {
+        return blocks_[row / kBlockRows][(row % kBlockRows) * ColCount() + col];
+    }
+
     std::vector<std::string> headers_;
-    std::vector<std::string> cells_;  // row-major: row * ColCount() + col
+    std::vector<std::unique_ptr<std::string[]>> blocks_;  // row-major within a block
     std::size_t rowCount_ = 0;
     unsigned long long revision_ = 0;
 };
