@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/CommitQueue.h"
+#include "core/EntryNodes.h"
 #include "core/Paths.h"
 #include "core/ReadAhead.h"
 #include "core/ResultsExport.h"
@@ -65,52 +66,6 @@ private:
     char* free_ = nullptr;
     std::size_t room_ = 0;
     std::size_t next_ = 0;  // size of the last block
-};
-
-bool IsElementNamed(const pugi::xml_node& node, const char* name) {
-    return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
-}
-
-// The text of an element holding exactly one text node; null when the accessor must decide
-// (element missing, empty, or holding anything else).
-const char* PlainText(const pugi::xml_node& element) {
-    if (!element) return nullptr;
-    const pugi::xml_node first = element.first_child();
-    if (!first || first.next_sibling()) return nullptr;
-    if (first.type() != pugi::node_pcdata && first.type() != pugi::node_cdata) return nullptr;
-    return first.value();
-}
-
-// What one pass over an entry finds: the first child element and the first attribute of each
-// name the search reads, as the accessors would look them up.
-struct TEntryNodes {
-    // pugixml's own lookups, one call each, rather than a walk through the nodes from here.
-    explicit TEntryNodes(const pugi::xml_node& entry)
-        : naam(FirstElement(entry, "naam")),
-          tekst(FirstElement(entry, "tekst")),
-          startrij(entry.attribute("startrij")),
-          eindrij(entry.attribute("eindrij")),
-          starttijdAttribute(entry.attribute("starttijd")),
-          eindtijdAttribute(entry.attribute("eindtijd")) {
-        starttijd = starttijdAttribute ? starttijdAttribute.value() : nullptr;
-        eindtijd = eindtijdAttribute ? eindtijdAttribute.value() : nullptr;
-    }
-    pugi::xml_node naam, tekst;
-    pugi::xml_attribute startrij, eindrij, starttijdAttribute, eindtijdAttribute;
-    const char* starttijd = nullptr;  // text of the attribute, or null when it is missing
-    const char* eindtijd = nullptr;
-
-private:
-    static pugi::xml_node FirstElement(const pugi::xml_node& entry, const char* name) {
-        pugi::xml_node found = entry.child(name);
-        // A processing instruction bears a name too; one that comes first is passed over.
-        while (found && found.type() != pugi::node_element) {
-            do {
-                found = found.next_sibling();
-            } while (found && std::strcmp(found.name(), name) != 0);
-        }
-        return found;
-    }
 };
 
 // The entries of a labelled file with those values that are in plain form copied out of the

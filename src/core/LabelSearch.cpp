@@ -1,7 +1,12 @@
 #include "core/LabelSearch.h"
 
+#include <deque>
+#include <memory>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
+#include "core/EntryNodes.h"
 #include "core/ReadAhead.h"
 
 namespace gleanor {
@@ -17,18 +22,41 @@ std::string FilesFoundText(std::int32_t files) { return std::to_string(files) + 
 
 std::string ItemsFoundText(std::int32_t hits) { return std::to_string(hits) + " items found"; }
 
+namespace {
+
+// The name of each entry of a labelled file, in list order: its text where it is in plain form,
+// null where the entry's accessor must read it. The loader works this out while the tree is
+// fresh in its cache, when the search has other files to work on meanwhile.
+struct TEntryNames : TPrepared {
+    std::vector<const char*> naam;
+};
+
+std::unique_ptr<TPrepared> FindNames(const xml::mijn_labels::IXMLMijnlabelsType& doc) {
+    auto names = std::make_unique<TEntryNames>();
+    for (pugi::xml_node node = doc->Node().first_child(); node; node = node.next_sibling()) {
+        if (IsElementNamed(node, "mijnlabel")) {
+            names->naam.push_back(PlainText(FirstElement(node, "naam")));
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
 TSearchCounts SearchLabel(const std::string& zoekwoord, const TFoundFiles& files,
                           TStringGrid& results, TLines& log,
                           xml::mijn_labels::IXMLMijnlabelsType& mijnLabels) {
     const LabelCollator& collator = files.Collator();
     // Equality with the search word depends on the name's text alone, so the collator is asked
     // once per distinct name, however many entries carry it.
-    std::unordered_map<std::string, bool> matches;
-    auto isMatch = [&](const std::string& naam) {
+    std::deque<std::string> seen;  // the distinct names met, where the keys of `matches` point
+    std::unordered_map<std::string_view, bool> matches;
+    auto isMatch = [&](std::string_view naam) {
         if (naam == zoekwoord) return true;
         auto found = matches.find(naam);
         if (found == matches.end()) {
-            found = matches.emplace(naam, collator.Equal(zoekwoord, naam)).first;
+            const std::string& stored = seen.emplace_back(naam);
+            found = matches.emplace(stored, collator.Equal(zoekwoord, stored)).first;
         }
         return found->second;
     };
@@ -36,17 +64,20 @@ TSearchCounts SearchLabel(const std::string& zoekwoord, const TFoundFiles& files
     const std::size_t fileCount = files.Count();
     TSearchCounts counts;
     results.SetRowCount(0);
-    TReadAhead loader(files.Items());
+    TReadAhead loader(files.Items(), FindNames);
+    std::unique_ptr<TPrepared> prepared;
     for (std::size_t i = 0; i < fileCount; ++i) {
         const std::string& path = files[i];
         log.Add(path);
-        mijnLabels = loader.Next();
+        mijnLabels = loader.Next(&prepared);
+        const std::vector<const char*>& names = static_cast<const TEntryNames&>(*prepared).naam;
         const auto entries = mijnLabels->Mijnlabel();
         const int n = entries->Count();
         bool fileHit = false;
         for (int e = 0; e < n; ++e) {
+            const char* plain = static_cast<std::size_t>(e) < names.size() ? names[e] : nullptr;
+            if (!isMatch(plain ? std::string_view(plain) : entries->Items(e)->Naam())) continue;
             const auto entry = entries->Items(e);
-            if (!isMatch(entry->Naam())) continue;
             ++counts.hits;
             if (!fileHit) {
                 fileHit = true;
