@@ -20,6 +20,7 @@ using test::Entry;
 using test::GridRows;
 using test::LabelledFile;
 using test::TempDir;
+using test::XmlEscaped;
 using Rows = std::vector<std::vector<std::string>>;
 
 class LabelSearchTest : public ::testing::Test {
@@ -121,6 +122,41 @@ TEST_F(LabelSearchTest, NoFilesOrNoHitsEmptyTheGrid) {
     EXPECT_EQ(counts.files, 0);
     EXPECT_EQ(counts.hits, 0);
     EXPECT_EQ(results_.RowCount(), 0u);
+}
+
+// Names in the forms the tree can hold them, matched as reading each entry's name through its
+// accessor matches them. (Names the accessor refuses are in the failure table below.)
+TEST_F(LabelSearchTest, ReadsNamesInEveryFormAsTheAccessorDoes) {
+    const std::vector<std::string> forms = {
+        "<naam><![CDATA[Music]]></naam>",
+        "<?naam Music?><naam>Speech</naam>",
+        "<naam>Music</naam><naam>Speech</naam>",
+        "<naam> Music </naam>",
+        "<naam>music</naam>",
+        "<naam>&#77;usic</naam>",
+        "<other>Music</other>",
+    };
+    std::vector<std::vector<std::string>> entries(1);
+    for (const std::string& form : forms) {
+        entries[0].push_back(
+            "<mijnlabel startrij=\"1\" eindrij=\"2\" starttijd=\"3\" "
+            "eindtijd=\"4\">" +
+            form + "<tekst>" + XmlEscaped(form) + "</tekst></mijnlabel>");
+    }
+    MakeFiles(entries);
+    for (const std::string word : {"Music", "Speech", ""}) {
+        SCOPED_TRACE(word);
+        Rows expected;
+        const auto doc = xml::mijn_labels::LoadMijnlabels(paths_[0]);
+        const auto list = doc->Mijnlabel();
+        for (int e = 0; e < list->Count(); ++e) {
+            const auto entry = list->Items(e);
+            if (!collator_.Equal(word, entry->Naam())) continue;
+            expected.push_back({"1", paths_[0], entry->Naam(), "1", "2", "3", "4", entry->Tekst()});
+        }
+        Search(word);
+        EXPECT_EQ(GridRows(results_), expected);
+    }
 }
 
 TEST(SearchCountTextTest, NamesTheCounts) {
