@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -24,18 +25,22 @@ std::string ItemsFoundText(std::int32_t hits) { return std::to_string(hits) + " 
 
 namespace {
 
-// The name of each entry of a labelled file, in list order: its text where it is in plain form,
-// null where the entry's accessor must read it. The loader works this out while the tree is
+// The entries of a labelled file, in list order, each with its name where it is in plain form
+// (null where the entry's accessor must read it). The loader works this out while the tree is
 // fresh in its cache, when the search has other files to work on meanwhile.
 struct TEntryNames : TPrepared {
-    std::vector<const char*> naam;
+    struct TEntry {
+        pugi::xml_node node;
+        const char* naam;
+    };
+    std::vector<TEntry> entries;
 };
 
 std::unique_ptr<TPrepared> FindNames(const xml::mijn_labels::IXMLMijnlabelsType& doc) {
     auto names = std::make_unique<TEntryNames>();
     for (pugi::xml_node node = doc->Node().first_child(); node; node = node.next_sibling()) {
         if (IsElementNamed(node, "mijnlabel")) {
-            names->naam.push_back(PlainText(FirstElement(node, "naam")));
+            names->entries.push_back({node, PlainText(FirstElement(node, "naam"))});
         }
     }
     return names;
@@ -70,14 +75,14 @@ TSearchCounts SearchLabel(const std::string& zoekwoord, const TFoundFiles& files
         const std::string& path = files[i];
         log.Add(path);
         mijnLabels = loader.Next(&prepared);
-        const std::vector<const char*>& names = static_cast<const TEntryNames&>(*prepared).naam;
-        const auto entries = mijnLabels->Mijnlabel();
-        const int n = entries->Count();
         bool fileHit = false;
-        for (int e = 0; e < n; ++e) {
-            const char* plain = static_cast<std::size_t>(e) < names.size() ? names[e] : nullptr;
-            if (!isMatch(plain ? std::string_view(plain) : entries->Items(e)->Naam())) continue;
-            const auto entry = entries->Items(e);
+        // The entries are those of mijnLabels->Mijnlabel(), bound straight to their nodes.
+        for (const TEntryNames::TEntry& found :
+             static_cast<const TEntryNames&>(*prepared).entries) {
+            std::optional<xml::mijn_labels::TXMLMijnlabelType> entry;
+            if (!found.naam) entry.emplace(mijnLabels->OwnerDocument(), found.node);
+            if (!isMatch(found.naam ? std::string_view(found.naam) : entry->Naam())) continue;
+            if (!entry) entry.emplace(mijnLabels->OwnerDocument(), found.node);
             ++counts.hits;
             if (!fileHit) {
                 fileHit = true;
