@@ -68,6 +68,13 @@ private:
     std::size_t next_ = 0;  // size of the last block
 };
 
+// An integer as the decimal text the search writes into the grid, written into `digits`.
+constexpr std::size_t kDigits = 16;
+std::string_view DecimalText(std::int32_t number, char (&digits)[kDigits]) {
+    const auto end = std::to_chars(digits, digits + kDigits, number).ptr;
+    return std::string_view(digits, static_cast<std::size_t>(end - digits));
+}
+
 // The entries of a labelled file with those values that are in plain form copied out of the
 // tree. The loader works this out while the tree is fresh in its cache, so that indexing reads
 // the values from one stretch of memory instead of walking the tree again.
@@ -113,9 +120,8 @@ std::unique_ptr<TPrepared> FindEntries(const IXMLMijnlabelsType& doc) {
             } catch (const Error&) {
                 return;  // raised again where the index reads it
             }
-            char digits[16];
-            const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-            keep(field, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+            char digits[kDigits];
+            keep(field, DecimalText(number, digits));
         };
         keepText(0, PlainText(nodes.naam));
         keepInt(1, nodes.startrij);
@@ -314,9 +320,8 @@ private:
         try {
             const std::int32_t number =
                 attribute ? xml::AttributeTextToInt(attribute.value()) : accessor();
-            char digits[16];
-            const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-            value = read.assign(digits, end);
+            char digits[kDigits];
+            value = read = DecimalText(number, digits);
         } catch (const Error&) {
             CaptureError(hit, field);
         }

@@ -134,11 +134,6 @@ std::string FullPath(const std::string& path) {
                           (folder ? std::string(std::strerror(EISDIR)) : reason));
 }
 
-char* CopyInto(char* out, std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-
 }  // namespace
 
 std::string ProposedResultsName(const std::string& zoekwoord) {
@@ -176,18 +171,18 @@ void SaveResults(const std::string& fnSave, const std::string& zoekwoord, const 
 
 namespace {
 
-// Puts a finished file in place once it is on disk: at once, or through the queue.
-std::shared_future<std::exception_ptr> Commit(xml::TBlockFileWriter& file, TCommitQueue* queue) {
-    if (!queue) {
-        file.Replace(file.Sync());
-        return {};
-    }
-    return queue->Add([&file] { file.Replace(file.Sync()); });
+// Hands a finished file to the queue, which puts it in place once it is on disk.
+std::shared_future<std::exception_ptr> Commit(xml::TBlockFileWriter& file, TCommitQueue& queue) {
+    return queue.Add([&file] { file.Replace(file.Sync()); });
 }
 
-// Raises what the queue reported for a file.
-void Check(const std::shared_future<std::exception_ptr>& done) {
-    if (done.valid() && done.get()) std::rethrow_exception(done.get());
+// Puts a file in place now, or raises what the queue reported for it.
+void Place(xml::TBlockFileWriter& file, const std::shared_future<std::exception_ptr>& done) {
+    if (!done.valid()) {
+        file.Replace(file.Sync());
+    } else if (done.get()) {
+        std::rethrow_exception(done.get());
+    }
 }
 
 void WriteTextFile(xml::TBlockFileWriter& text, const std::string& zoekwoord,
@@ -212,10 +207,10 @@ void WriteTextFile(xml::TBlockFileWriter& text, const std::string& zoekwoord,
         }
         char* out = text.Claim(size);
         for (int c = 0; c < 3; ++c) {
-            out = CopyInto(out, cells[c]);
+            out = xml::CopyInto(out, cells[c]);
             *out++ = '\t';
         }
-        out = CopyInto(out, cells[3]);
+        out = xml::CopyInto(out, cells[3]);
         *out++ = '\r';
         *out++ = '\n';
         text.Advance(out);
@@ -267,7 +262,7 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
                                        row.eindtijd, rows.Cell(7, i));
     }
     pending->document_->Finish();
-    if (queue) pending->documentDone_ = Commit(pending->document_->File(), queue);
+    if (queue) pending->documentDone_ = Commit(pending->document_->File(), *queue);
 
     // The text file is written meanwhile. What goes wrong with it is kept to be raised once the
     // document is in place, where saving the two files one after the other would meet it.
@@ -285,24 +280,16 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
         // A text file that failed stops the queue there, as it would stop the saves.
         const std::exception_ptr failed = pending->textError_;
         pending->textDone_ = failed ? queue->Add([failed] { std::rethrow_exception(failed); })
-                                    : Commit(*pending->text_, queue);
+                                    : Commit(*pending->text_, *queue);
     }
     return pending;
 }
 
 void PlaceResults(TPendingResults& pending, std::string& fnExcel, TLines& log) {
-    if (pending.documentDone_.valid()) {
-        Check(pending.documentDone_);
-    } else {
-        Commit(pending.document_->File(), nullptr);
-    }
+    Place(pending.document_->File(), pending.documentDone_);
     fnExcel = pending.fnExcel_;
     if (pending.textError_) std::rethrow_exception(pending.textError_);
-    if (pending.textDone_.valid()) {
-        Check(pending.textDone_);
-    } else {
-        Commit(*pending.text_, nullptr);
-    }
+    Place(*pending.text_, pending.textDone_);
     log.Add(fnExcel);
 }
 

@@ -3,11 +3,19 @@
 
 #include <QSaveFile>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace gleanor::xml {
+
+// Copies `text` to `out`, within room claimed from a TBlockFileWriter; returns the end.
+inline char* CopyInto(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
 
 // Writes a new file over `path` through a temporary that replaces the old file only on Commit(),
 // so the old file stays untouched when any step fails. By default failures are thrown as

@@ -96,11 +96,6 @@ char* EscapeInto(char* out, const char* p, const char* const end, unsigned char 
     return out;
 }
 
-char* CopyInto(char* out, std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-
 // Room for the markup around values and for decimal numbers.
 constexpr std::size_t kMarkupRoom = 256;
 
