@@ -13,6 +13,16 @@ public:
     using std::runtime_error::runtime_error;
     // Name of the kind of error, shown with the message when start-up fails.
     virtual const char* kind() const noexcept { return "Error"; }
+
+    // The file the error concerns, as its exact path bytes; "" when it concerns no one file.
+    const std::string& file() const noexcept { return file_; }
+    // Names the file the error concerns, unless a file is named already (the innermost wins).
+    void SetFile(const std::string& path) {
+        if (file_.empty()) file_ = path;
+    }
+
+private:
+    std::string file_;
 };
 
 #define GLEANOR_DECLARE_ERROR(Name, Base)                            \

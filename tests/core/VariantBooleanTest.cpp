@@ -63,5 +63,12 @@ TEST(ErrorBoxTextTest, FullStopOnlyAfterCharactersAboveTheFullStop) {
     for (const auto& [message, shown] : cases) EXPECT_EQ(ErrorBoxText(message), shown) << message;
 }
 
+TEST(ErrorBoxTextTest, TheFileFollowsOnALineOfItsOwnAsShown) {
+    EXPECT_EQ(ErrorBoxText("Start-end tags mismatch\r\nLine: 6\r\n<a>", "/r/x_labels.xml"),
+              "Start-end tags mismatch\r\nLine: 6\r\n<a>.\n/r/x_labels.xml");
+    EXPECT_EQ(ErrorBoxText("No such file", "/r/caf\xE9_labels.xml"),
+              "No such file.\n/r/caf\xEF\xBF\xBD_labels.xml");
+}
+
 }  // namespace
 }  // namespace gleanor
