@@ -89,8 +89,9 @@ int main(int argc, char** argv) {
         }
     }
     const LabelCollator& collator = LabelCollator::Instance();
-    TFoundFiles files(collator);
-    files.AddAll(paths);
+    const auto list = std::make_shared<TFoundFiles>(collator);
+    list->AddAll(paths);
+    const TFoundFiles& files = *list;
 
     // Warm the file cache, so that every timing reads from memory.
     std::uintmax_t bytes = 0;
@@ -107,32 +108,32 @@ int main(int argc, char** argv) {
     });
     std::printf("read + pugixml parse:        %8.3f s\n", parse);
 
-    TStringGrid results(ResultsGridHeaders(), 100);
+    TResultsGrid results(100);
     TLines log;
     xml::mijn_labels::IXMLMijnlabelsType mijnLabels;
     TSearchCounts counts;
     const double single = BestSeconds(repeat, [&] {
         log.Clear();
-        counts = SearchLabel(LabelName(0), files, results, log, mijnLabels);
+        counts = SearchLabel(LabelName(0), list, results, &log, mijnLabels);
     });
     std::printf("SearchLabel \"%s\":         %8.3f s  (%d hits in %d files)\n",
                 LabelName(0).c_str(), single, counts.hits, counts.files);
 
     // The grid as a search fills it, for one million hits.
     const double fill = BestSeconds(repeat, [&] {
-        TStringGrid grid(ResultsGridHeaders(), 100);
-        grid.SetRowCount(0);
-        const std::string path = files.Count() ? files[0] : std::string("/corpus/file_labels.xml");
+        TResultsGrid grid(100);
+        grid.Reset(list);
         for (int hit = 0; hit < 1000000; ++hit) {
-            const std::size_t row = grid.AddRow();
-            grid.SetCell(0, row, std::to_string(hit / 100 + 1));
-            grid.SetCell(1, row, path);
-            grid.SetCell(2, row, "Label 00");
-            grid.SetCell(3, row, std::to_string(hit));
-            grid.SetCell(4, row, std::to_string(hit + 2));
-            grid.SetCell(5, row, std::to_string(1000000 + hit));
-            grid.SetCell(6, row, std::to_string(1002000 + hit));
-            grid.SetCell(7, row, "Een zin van een stuk of tien woorden over wat er gebeurt.");
+            const std::string values[6] = {
+                "Label 00",
+                std::to_string(hit),
+                std::to_string(hit + 2),
+                std::to_string(1000000 + hit),
+                std::to_string(1002000 + hit),
+                "Een zin van een stuk of tien woorden over wat er gebeurt."};
+            const std::string_view views[6] = {values[0], values[1], values[2],
+                                               values[3], values[4], values[5]};
+            grid.AddRow(static_cast<std::uint32_t>(hit / 100), views, 6);
         }
     });
     std::printf("grid fill, 1,000,000 rows:   %8.3f s\n", fill);
@@ -151,13 +152,15 @@ int main(int argc, char** argv) {
     std::printf("SaveResults of those rows x%d: %6.3f s  (%zu rows each)\n", labels, exportOnly,
                 results.RowCount());
 
-    TStringGrid catalogue({"#", "Status", "Modified", "Name", "Description", "Proposer"},
-                          static_cast<std::size_t>(labels));
-    for (int i = 0; i < labels; ++i) catalogue.SetCell(3, i, LabelName(i));
+    TBatchInput input;
+    for (int i = 0; i < labels; ++i) input.labels.push_back(LabelName(i));
+    input.files = list;
     const fs::path writeDir = MakeTempDir("gleanor-results");
-    TBatchState state;
+    input.schrijfDir = writeDir.string();
+    input.datum = "05-03-2025";
     const double batch = BestSeconds(repeat, [&] {
-        SearchAllLabels(catalogue, files, writeDir.string(), "05-03-2025", results, log, state);
+        TSearchState state;
+        SearchAllLabels(input, state);
     });
     std::uintmax_t written = 0;
     for (const auto& item : fs::directory_iterator(writeDir)) written += item.file_size();

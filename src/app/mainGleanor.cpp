@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,44 +15,39 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <filesystem>
-#include <system_error>
 
 #include "app/ImageLijst.h"
 #include "app/MenuBarStyle.h"
 #include "app/StringGridModel.h"
 #include "app/StringListModel.h"
 #include "app/WindowGeometry.h"
-#include "core/AvailableLabels.h"
-#include "core/BatchSearch.h"
-#include "core/Collation.h"
-#include "core/Discovery.h"
 #include "core/ErrorBoxText.h"
-#include "core/FormatSettings.h"
-#include "core/LabelSearch.h"
 #include "core/Paths.h"
-#include "core/ResultsExport.h"
-#include "core/VariantBoolean.h"
-#include "core/defSettingsGleanor.h"
+#include "documents/Errors.h"
 
 namespace gleanor {
 
 namespace {
 
-const char* const kDefaultDescription =
-    "Gleanor is a program that helps you to collect the label results from  one or more "
-    "labelled files";
 const char* const kFolderTooltip =
     "Dit is de standaard map waar het Excel-bestand met de fokaanvragen ligt opgeslagen";
 const char* const kHint =
     "(select at the right side the label you want to search for. Once done, click on the Search "
     "box above)";
-const int kGridRows = 100;
+// Progress is shown this often while work runs: often enough to look alive, rarely enough to
+// cost nothing next to the work.
+constexpr int kProgressMilliseconds = 50;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -129,19 +125,18 @@ void SetUpGrid(QTableView* view, QAbstractItemModel* model, const std::vector<in
 }  // namespace
 
 TformGleanor::TformGleanor(IDialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent),
-      dialogs_(dialogs),
-      sgZoekResultatenCells(CatalogueGridHeaders(), kGridRows),
-      sgFilesMetLabelCells(ResultsGridHeaders(), kGridRows) {
-    sgZoekResultatenModel = std::make_unique<TStringGridModel>(sgZoekResultatenCells);
-    sgFilesMetLabelModel = std::make_unique<TStringGridModel>(sgFilesMetLabelCells);
+    : QMainWindow(parent), dialogs_(dialogs) {
+    sgZoekResultatenModel = std::make_unique<TGridModel>(
+        std::make_unique<TGridSourceOf<TStringGrid>>(session_.Catalogue()));
+    sgFilesMetLabelModel = std::make_unique<TGridModel>(
+        std::make_unique<TGridSourceOf<TResultsGrid>>(session_.Results()));
     lbLabelfilesModel = std::make_unique<TStringListModel>();
     BuildLayout();
     ConnectHandlers();
     FormCreate();
 }
 
-TformGleanor::~TformGleanor() = default;
+TformGleanor::~TformGleanor() { StopJob(); }
 
 // ---------------------------------------------------------------------------------------------
 // Layout
@@ -182,6 +177,8 @@ void TformGleanor::BuildLayout() {
     tcData->addTab(tiRommel, QStringLiteral("Rommel"));
     layout->addWidget(tcData, 1);
 
+    BuildProgress();
+    layout->addWidget(paProgress);
     BuildFooter();
     layout->addWidget(Footer);
 }
@@ -422,7 +419,99 @@ void TformGleanor::BuildFooter() {
     layout->addStretch(1);
 }
 
+void TformGleanor::BuildProgress() {
+    paProgress = new QWidget(this);
+    auto* layout = new QHBoxLayout(paProgress);
+    layout->setContentsMargins(10, 4, 10, 4);
+    pbProgress = new QProgressBar(paProgress);
+    pbProgress->setFixedWidth(240);
+    pbProgress->setTextVisible(true);
+    laProgress = new QLabel(paProgress);
+    laProgress->setTextFormat(Qt::PlainText);
+    // A long path must not widen the window: it is cut, not wrapped.
+    laProgress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    btCancel = new QPushButton(QStringLiteral("Cancel"), paProgress);
+    btCancel->setToolTip(QStringLiteral("Stop the work (Esc)"));
+    layout->addWidget(pbProgress);
+    layout->addWidget(laProgress, 1);
+    layout->addWidget(btCancel);
+    paProgress->hide();
+
+    scCancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    scCancel->setContext(Qt::WindowShortcut);
+    scCancel->setEnabled(false);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(kProgressMilliseconds);
+}
+
 void TformGleanor::ConnectHandlers() {
+    const std::pair<QObject*, const char*> names[] = {
+        {ToolBar1, "ToolBar1"},
+        {reHader, "reHader"},
+        {HeaderLabel, "HeaderLabel"},
+        {Image4, "Image4"},
+        {Image3, "Image3"},
+        {mbCorrector, "mbCorrector"},
+        {miExit, "miExit"},
+        {miLabelsMenu, "miLabelsMenu"},
+        {miLabels, "miLabels"},
+        {miSelectLabelsFiles, "miSelectLabelsFiles"},
+        {miOpenAvialable, "miOpenAvialable"},
+        {miSearchLabel, "miSearchLabel"},
+        {miSave, "miSave"},
+        {tcData, "tcData"},
+        {tiSettings, "tiSettings"},
+        {tiLabelfiles, "tiLabelfiles"},
+        {tibeschikbareLabelsVolledig, "tibeschikbareLabelsVolledig"},
+        {tiFilesMetLabel, "tiFilesMetLabel"},
+        {tiRommel, "tiRommel"},
+        {gbSettings, "gbSettings"},
+        {Label16, "Label16"},
+        {edTitel, "edTitel"},
+        {Label15, "Label15"},
+        {edDescription, "edDescription"},
+        {btOpenLeesDir, "btOpenLeesDir"},
+        {Panel10, "Panel10"},
+        {imLeesDir, "imLeesDir"},
+        {edLeesDir, "edLeesDir"},
+        {btOpenSchrijfDir, "btOpenSchrijfDir"},
+        {Panel8, "Panel8"},
+        {imAV, "imAV"},
+        {edSchrijfDir, "edSchrijfDir"},
+        {btSelecteerBeschikbareLabels, "btSelecteerBeschikbareLabels"},
+        {Panel9, "Panel9"},
+        {imALabel, "imALabel"},
+        {edAvailableLabels, "edAvailableLabels"},
+        {Panel1, "Panel1"},
+        {Panel7, "Panel7"},
+        {btSlaInstellingenOp, "btSlaInstellingenOp"},
+        {laFilenaam, "laFilenaam"},
+        {laFooter5, "laFooter5"},
+        {gbLabelFiles, "gbLabelFiles"},
+        {lbLabelfiles, "lbLabelfiles"},
+        {gbSearch, "gbSearch"},
+        {Label2, "Label2"},
+        {laZoekOp, "laZoekOp"},
+        {btZoekLabels, "btZoekLabels"},
+        {Text1, "Text1"},
+        {cbDoAll, "cbDoAll"},
+        {laAantalGevondenFiles, "laAantalGevondenFiles"},
+        {laAantalGevondenItems, "laAantalGevondenItems"},
+        {sgZoekResultaten, "sgZoekResultaten"},
+        {sgFilesMetLabel, "sgFilesMetLabel"},
+        {meRommel, "meRommel"},
+        {paProgress, "paProgress"},
+        {pbProgress, "pbProgress"},
+        {laProgress, "laProgress"},
+        {btCancel, "btCancel"},
+        {Footer, "Footer"},
+        {reFooter, "reFooter"},
+        {laFooter1, "laFooter1"},
+        {laFooter2, "laFooter2"},
+        {laFooter3, "laFooter3"},
+    };
+    for (const auto& [control, name] : names) control->setObjectName(QString::fromLatin1(name));
+
     auto wire = [this](auto* sender, auto signal, void (TformGleanor::*handler)()) {
         connect(sender, signal, this,
                 [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
@@ -444,97 +533,45 @@ void TformGleanor::ConnectHandlers() {
         const int row = index.row();
         RunHandler([this, column, row] { sgZoekResultatenCellClick(column, row); });
     });
+    connect(btCancel, &QPushButton::clicked, this, &TformGleanor::CancelWork);
+    connect(scCancel, &QShortcut::activated, this, &TformGleanor::CancelWork);
+    connect(progressTimer_, &QTimer::timeout, this, &TformGleanor::ShowProgress);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Start-up
 
 void TformGleanor::FormCreate() {
-    SetProgramFormats();
     InitWindow();
-    SetSettingsLocation();
-    gevondenLabelfiles = std::make_unique<TFoundFiles>(LabelCollator::Instance());
-    LoadOrCreateSettings();
-    LoadCatalogueAtStartUp();
-    zoekwoord.clear();
+    const std::exception_ptr catalogueError = session_.Start();
     Text1->setText(QString::fromUtf8(kHint));
     tcData->setCurrentWidget(tiLabelfiles);
     RefreshViews();
+    // A catalogue that cannot be read does not keep the program from starting; the user hears
+    // why, and which file, and can choose another.
+    if (catalogueError) {
+        RunHandler([&] { std::rethrow_exception(catalogueError); });
+    }
 }
 
 void TformGleanor::InitWindow() {
     resize(InitialWindowWidth(PrimaryScreenLogicalWidth()), height());
     move(50, 50);
-    miSave->setEnabled(false);
-    laFooter5->setText(QString());
-}
-
-void TformGleanor::LoadOrCreateSettings() {
-    if (FileExists(settingsPath)) {
-        settingsDoc = LoadSettings(settingsPath);
-        laFilenaam->setText(Q("Settingfile " + settingsPath + " succesful read"));
-    } else {
-        if (!DirectoryExists(settingsDir)) {
-            // A new account may not have its configuration folder yet, so the missing parents
-            // are made too. A failure shows when the file cannot be written below.
-            std::error_code ignored;
-            std::filesystem::create_directories(ToFsPath(settingsDir), ignored);
-        }
-        settingsDoc = NewSettings();
-        settingsDoc->SetTitel("Gleanor");
-        settingsDoc->SetAuteur("Quillmoor");
-        settingsDoc->SetBeschrijving(kDefaultDescription);
-        settingsDoc->SetLeesdir(SettingsFolder());
-        const auto files = settingsDoc->Files();
-        files->SetAttribute("use", false);
-        files->SetFn_results("");
-        files->SetFn_availablelabels("");
-        settingsDoc->OwnerDocument()->SaveToFile(settingsPath);
-        laFilenaam->setText(Q("Settingfile " + settingsPath + " succesful created"));
-    }
-    ReadSettings();
-    ShowSettings();
-}
-
-void TformGleanor::ReadSettings() {
-    progTitle = settingsDoc->Titel();
-    settingsDoc->Auteur();
-    progDescription = settingsDoc->Beschrijving();
-    leesDir = IncludeTrailingDelimiter(settingsDoc->Leesdir());
-    schrijfDir = IncludeTrailingDelimiter(settingsDoc->Schrijfdir());
-    const auto files = settingsDoc->Files();
-    VariantToBoolean(files->GetAttribute("use"));  // only checked: nothing depends on it
-    fnResults = files->Fn_results();
-    fnAvailableLabels = files->Fn_availablelabels();
-    OpenDialoog.InitialDir = Q(leesDir);
-}
-
-void TformGleanor::ShowSettings() {
-    edTitel->setText(Q(progTitle));
-    edDescription->setText(Q(progDescription));
-    edLeesDir->setText(Q(leesDir));
-    edSchrijfDir->setText(Q(schrijfDir));
-    edAvailableLabels->setText(Q(fnAvailableLabels));
-    laFooter1->setText(Q(leesDir));
-    laFooter2->setText(Q(schrijfDir));
-    laFooter3->setText(Q(fnAvailableLabels));
-}
-
-void TformGleanor::LoadCatalogueAtStartUp() {
-    if (!FileExists(fnAvailableLabels)) return;
-    de_Labels = xml::de_labels::LoadLabels(fnAvailableLabels);
-    FillAvailableLabels();
-    edAvailableLabels->setText(Q(fnAvailableLabels));
 }
 
 // ---------------------------------------------------------------------------------------------
-// Handlers
+// Showing the session
 
 void TformGleanor::RunHandler(const std::function<void()>& handler) {
     std::string message;
+    std::string file;
     bool failed = false;
     try {
         handler();
+    } catch (const Error& e) {
+        failed = true;
+        message = e.what();
+        file = e.file();
     } catch (const std::exception& e) {
         failed = true;
         message = e.what();
@@ -544,171 +581,247 @@ void TformGleanor::RunHandler(const std::function<void()>& handler) {
     }
     // Show the state the handler left before the box, so the user sees what a failure kept.
     RefreshViews();
-    if (failed) dialogs_.ShowError(Q(ErrorBoxText(message)));
+    if (failed) dialogs_.ShowError(Q(ErrorBoxText(message, file)));
 }
 
 void TformGleanor::RefreshViews() {
+    const TShown& shown = session_.Shown();
+    laFilenaam->setText(Q(shown.laFilenaam));
+    laFooter1->setText(Q(shown.laFooter1));
+    laFooter2->setText(Q(shown.laFooter2));
+    laFooter3->setText(Q(shown.laFooter3));
+    laFooter5->setText(Q(shown.laFooter5));
+    edLeesDir->setText(Q(shown.edLeesDir));
+    edSchrijfDir->setText(Q(shown.edSchrijfDir));
+    edAvailableLabels->setText(Q(shown.edAvailableLabels));
+    laZoekOp->setText(Q(shown.laZoekOp));
+    laAantalGevondenFiles->setText(Q(shown.laAantalGevondenFiles));
+    laAantalGevondenItems->setText(Q(shown.laAantalGevondenItems));
+    miSave->setEnabled(shown.miSaveEnabled && !Busy());
+    OpenDialoog.InitialDir = Q(shown.openDialogInitialDir);
+    // What the user typed stays until the settings are shown again.
+    if (shown.settingsShown != shownSettings_) {
+        edTitel->setText(Q(shown.edTitel));
+        edDescription->setText(Q(shown.edDescription));
+        shownSettings_ = shown.settingsShown;
+    }
+
+    if (session_.Found().get() != shownFiles_) {
+        lbLabelfilesModel->SetItems(session_.Found()->Items());
+        shownFiles_ = session_.Found().get();
+    }
     sgZoekResultatenModel->Refresh();
     sgFilesMetLabelModel->Refresh();
-    if (meRommelLines.Revision() != meRommelShown) {
-        QStringList lines;
-        lines.reserve(static_cast<qsizetype>(meRommelLines.Count()));
-        for (const std::string& line : meRommelLines.Items()) lines << Q(line);
-        meRommel->setPlainText(lines.join(QLatin1Char('\n')));
-        meRommelShown = meRommelLines.Revision();
+
+    // The log only grows between clears: only what is new is added, and the view follows the
+    // newest line unless the user scrolled up to read.
+    const TLines& log = session_.Log();
+    QScrollBar* bar = meRommel->verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    if (log.Generation() != rommelGeneration_) {
+        meRommel->clear();
+        rommelGeneration_ = log.Generation();
+        rommelLines_ = 0;
+    }
+    if (rommelLines_ < log.Count()) {
+        QString added;
+        for (std::size_t i = rommelLines_; i < log.Count(); ++i) {
+            if (i > 0) added += QLatin1Char('\n');
+            added += Q(log[i]);
+        }
+        const int keep = bar->value();
+        QTextCursor end(meRommel->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(added);
+        rommelLines_ = log.Count();
+        bar->setValue(atEnd ? bar->maximum() : keep);
     }
 }
+
+void TformGleanor::Show(const TOutcome& outcome) {
+    if (outcome.tab) tcData->setCurrentWidget(TabWidget(*outcome.tab));
+}
+
+QWidget* TformGleanor::TabWidget(TTab tab) const {
+    switch (tab) {
+        case TTab::Settings:
+            return tiSettings;
+        case TTab::LabelFiles:
+            return tiLabelfiles;
+        case TTab::AvailableLabels:
+            return tibeschikbareLabelsVolledig;
+        case TTab::FilesMetLabel:
+            return tiFilesMetLabel;
+        case TTab::Rommel:
+            return tiRommel;
+    }
+    return tiLabelfiles;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Long work
+
+void TformGleanor::StartJob(std::unique_ptr<TJob> job) {
+    if (!job) return;
+    job_ = std::move(job);
+    work_ = std::make_unique<TWork>();
+    SetBusy(true);
+    TJob* running = job_.get();
+    TWork* work = work_.get();
+    worker_ = std::thread([this, running, work] {
+        running->Run(*work);
+        // Back on the window's thread; dropped when the window is gone by then.
+        QMetaObject::invokeMethod(
+            this, [this] { FinishJob(); }, Qt::QueuedConnection);
+    });
+}
+
+void TformGleanor::FinishJob() {
+    if (!job_) return;
+    worker_.join();
+    const std::unique_ptr<TJob> job = std::move(job_);
+    work_.reset();
+    SetBusy(false);
+    RunHandler([&] { Show(job->Finish()); });
+}
+
+void TformGleanor::StopJob() {
+    if (!job_) return;
+    work_->Cancel();
+    worker_.join();
+    const std::unique_ptr<TJob> job = std::move(job_);
+    work_.reset();
+    try {
+        job->Finish();
+    } catch (...) {
+        // The window is going: nobody is left to tell.
+    }
+}
+
+void TformGleanor::CancelWork() {
+    if (!work_) return;
+    work_->Cancel();
+    btCancel->setEnabled(false);
+    laProgress->setText(QStringLiteral("Stopping…"));
+}
+
+void TformGleanor::SetBusy(bool busy) {
+    // Nothing that changes the program's state can be asked for while work runs, so that no
+    // click waits to be replayed when it ends.
+    for (QAction* action : {miSelectLabelsFiles, miOpenAvialable, miSave}) {
+        action->setEnabled(!busy);
+    }
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             btZoekLabels, cbDoAll, btOpenLeesDir, btOpenSchrijfDir, btSelecteerBeschikbareLabels,
+             btSlaInstellingenOp, sgZoekResultaten}) {
+        control->setEnabled(!busy);
+    }
+    miSave->setEnabled(!busy && session_.Shown().miSaveEnabled);
+    scCancel->setEnabled(busy);
+    btCancel->setEnabled(busy);
+    paProgress->setVisible(busy);
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        ShowProgress();
+        progressTimer_->start();
+    } else {
+        progressTimer_->stop();
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void TformGleanor::ShowProgress() {
+    if (!work_ || work_->Cancelled()) return;
+    const TProgressSnapshot p = work_->Snapshot();
+    const QString current = Q(p.current);
+    QString text;
+    if (job_->Kind() == TJob::TKind::Scan) {
+        pbProgress->setRange(0, 0);  // the number of folders is not known in advance
+        text = QStringLiteral("Looking for labelled files in ") + current;
+    } else if (p.labels > 0) {
+        pbProgress->setRange(0, static_cast<int>(p.labels));
+        pbProgress->setValue(static_cast<int>(p.label - 1));
+        text = QStringLiteral("Saving label %1 of %2: %3").arg(p.label).arg(p.labels).arg(current);
+    } else if (job_->Kind() == TJob::TKind::Save) {
+        pbProgress->setRange(0, 0);
+        text = QStringLiteral("Saving the results");
+    } else {
+        // A view counts in int; progress is shown in thousandths for any number of files.
+        pbProgress->setRange(0, 1000);
+        pbProgress->setValue(p.total ? static_cast<int>(p.done * 1000 / p.total) : 0);
+        text = QStringLiteral("%1 file %2 of %3: %4")
+                   .arg(job_->Kind() == TJob::TKind::Batch ? QStringLiteral("Reading")
+                                                           : QStringLiteral("Searching"))
+                   .arg(p.done + (p.done < p.total ? 1 : 0))
+                   .arg(p.total)
+                   .arg(current);
+    }
+    laProgress->setText(text);
+}
+
+void TformGleanor::closeEvent(QCloseEvent* event) {
+    StopJob();
+    event->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handlers
 
 void TformGleanor::miExitClick() { close(); }
 
 void TformGleanor::btOpenLeesDirClick() {
-    QString folder = Q(leesDir);
+    QString folder = Q(session_.LeesDir());
     const bool confirmed =
         dialogs_.SelectDirectory(QStringLiteral("Select your default reading directory "), folder);
-    leesDir = S(folder);
-    if (confirmed) edLeesDir->setText(Q(IncludeTrailingDelimiter(leesDir)));
+    session_.ChooseReadDirectory(confirmed ? std::optional<std::string>(S(folder)) : std::nullopt);
 }
 
 void TformGleanor::btOpenSchrijfDirClick() {
-    QString folder = Q(schrijfDir);
+    QString folder = Q(session_.SchrijfDir());
     const bool confirmed =
         dialogs_.SelectDirectory(QStringLiteral("Select your default writting directory "), folder);
-    schrijfDir = S(folder);
-    if (confirmed) edSchrijfDir->setText(Q(IncludeTrailingDelimiter(schrijfDir)));
+    session_.ChooseWriteDirectory(confirmed ? std::optional<std::string>(S(folder)) : std::nullopt);
 }
 
 void TformGleanor::btSelecteerBeschikbareLabelsClick() {
     OpenDialoog.FilterIndex = 1;
     if (!dialogs_.ExecuteOpen(OpenDialoog)) return;
-    fnAvailableLabels = S(OpenDialoog.FileName);
-    edAvailableLabels->setText(Q(fnAvailableLabels));
+    session_.ChooseCatalogueFile(S(OpenDialoog.FileName));
 }
 
 void TformGleanor::btSlaInstellingenOpClick() {
-    settingsDoc->SetTitel(S(edTitel->text()));
-    settingsDoc->SetBeschrijving(S(edDescription->text()));
-    settingsDoc->SetLeesdir(IncludeTrailingDelimiter(S(edLeesDir->text())));
-    settingsDoc->SetSchrijfdir(IncludeTrailingDelimiter(S(edSchrijfDir->text())));
-    const auto files = settingsDoc->Files();
-    files->SetFn_results(fnResults);
-    files->SetFn_availablelabels(fnAvailableLabels);
-    settingsDoc->OwnerDocument()->SaveToFile(settingsPath);
-    const std::string name = ExtractFileName(settingsPath);
-    laFilenaam->setText(Q("Settingfile " + name +
-                          (FileExists(settingsPath) ? " correctly saved." : " was NOT saved!!")));
-    ReadSettings();
-    ShowSettings();
+    session_.SaveSettings(S(edTitel->text()), S(edDescription->text()));
 }
 
 void TformGleanor::miOpenClick() {
-    QString folder = Q(leesDir);
+    QString folder = Q(session_.LeesDir());
     const bool confirmed =
         dialogs_.SelectDirectory(QStringLiteral("Select your default reading directory "), folder);
-    leesDir = S(folder);
-    if (!confirmed) {
-        laFooter3->setText(QStringLiteral("No label files looked at"));
-        laFooter5->setText(QStringLiteral("No label files looked at"));
-        return;
-    }
-    edLeesDir->setText(Q(IncludeTrailingDelimiter(leesDir)));
-    gevondenLabelfiles->Clear();
-    ScanLabelFiles(leesDir, *gevondenLabelfiles);
-    lbLabelfilesModel->SetItems(gevondenLabelfiles->Items());
-    const QString found =
-        QString::number(gevondenLabelfiles->Count()) + QStringLiteral(" label files found");
-    laFooter3->setText(found);
-    laFooter5->setText(found);
+    StartJob(session_.Scan(confirmed ? std::optional<std::string>(S(folder)) : std::nullopt));
 }
 
 void TformGleanor::miOpenAvialableClick() {
     OpenDialoog.FilterIndex = 1;
-    OpenDialoog.FileName = Q(fnAvailableLabels);
+    OpenDialoog.FileName = Q(session_.Settings().fnAvailableLabels);
     if (!dialogs_.ExecuteOpen(OpenDialoog)) return;
-    fnAvailableLabels = S(OpenDialoog.FileName);
-    de_Labels = xml::de_labels::LoadLabels(fnAvailableLabels);
-    FillAvailableLabels();
-    tcData->setCurrentWidget(tibeschikbareLabelsVolledig);
-    edAvailableLabels->setText(Q(fnAvailableLabels));
-}
-
-void TformGleanor::FillAvailableLabels() {
-    gleanor::FillAvailableLabels(*de_Labels, sgZoekResultatenCells);
+    Show(session_.OpenCatalogue(S(OpenDialoog.FileName)));
 }
 
 void TformGleanor::sgZoekResultatenCellClick(int /*column*/, int row) {
-    zoekwoord =
-        row < 0 ? std::string() : sgZoekResultatenCells.Cell(3, static_cast<std::size_t>(row));
-    laZoekOp->setText(Q(zoekwoord));
+    session_.ClickCatalogueRow(row);
 }
 
-void TformGleanor::miSearchLabelClick() { tcData->setCurrentWidget(tibeschikbareLabelsVolledig); }
+void TformGleanor::miSearchLabelClick() { Show(session_.ShowCatalogue()); }
 
-void TformGleanor::cbDoAllChange() {
-    laZoekOp->setText(cbDoAll->isChecked() ? QStringLiteral("Search all labels") : Q(zoekwoord));
-}
+void TformGleanor::cbDoAllChange() { session_.SetDoAll(cbDoAll->isChecked()); }
 
-void TformGleanor::btZoekLabelsClick() {
-    if (cbDoAll->isChecked()) {
-        SearchAllLabels();
-    } else {
-        SearchLabel();
-    }
-}
-
-void TformGleanor::SearchLabel() {
-    const TSearchCounts counts = gleanor::SearchLabel(
-        zoekwoord, *gevondenLabelfiles, sgFilesMetLabelCells, meRommelLines, mijn_Labels);
-    laAantalGevondenFiles->setText(Q(FilesFoundText(counts.files)));
-    laAantalGevondenItems->setText(Q(ItemsFoundText(counts.hits)));
-    miSave->setEnabled(counts.files > 0);
-    tcData->setCurrentWidget(tiFilesMetLabel);
-}
-
-void TformGleanor::SearchAllLabels() {
-    TBatchState state;
-    state.zoekwoord = zoekwoord;
-    state.fnSave = fnSave;
-    state.fnExcel = fnExcel;
-    state.filesFoundText = S(laAantalGevondenFiles->text());
-    state.itemsFoundText = S(laAantalGevondenItems->text());
-    state.mijnLabels = mijn_Labels;
-    // The batch leaves its state as far as it got, also when it fails: show that state.
-    auto copyBack = [this, &state] {
-        zoekwoord = state.zoekwoord;
-        fnSave = state.fnSave;
-        fnExcel = state.fnExcel;
-        laAantalGevondenFiles->setText(Q(state.filesFoundText));
-        laAantalGevondenItems->setText(Q(state.itemsFoundText));
-        mijn_Labels = state.mijnLabels;
-    };
-    try {
-        gleanor::SearchAllLabels(sgZoekResultatenCells, *gevondenLabelfiles, schrijfDir,
-                                 TodayShortDate(), sgFilesMetLabelCells, meRommelLines, state);
-    } catch (...) {
-        copyBack();
-        throw;
-    }
-    copyBack();
-}
+void TformGleanor::btZoekLabelsClick() { StartJob(session_.Search()); }
 
 void TformGleanor::miSaveClick() {
-    fnSave = ProposedResultsName(zoekwoord);
-    SaveDialoog.FileName = Q(fnSave);
+    SaveDialoog.FileName = Q(session_.ProposeResultsName());
     SaveDialoog.FilterIndex = 1;
     if (!dialogs_.ExecuteSave(SaveDialoog)) return;
-    fnSave = S(SaveDialoog.FileName);
-    try {
-        SaveResults();
-    } catch (...) {
-        meRommelLines.Add("Saved: " + fnSave);
-        throw;
-    }
-    meRommelLines.Add("Saved: " + fnSave);
-}
-
-void TformGleanor::SaveResults() {
-    gleanor::SaveResults(fnSave, zoekwoord, sgFilesMetLabelCells, TodayShortDate(), fnExcel,
-                         meRommelLines);
+    StartJob(session_.SaveResults(S(SaveDialoog.FileName)));
 }
 
 }  // namespace gleanor

@@ -1,21 +1,26 @@
 #pragma once
-// The main window: its layout, the start-up sequence that runs while it is created, and the
-// handlers of its menu items, buttons, grid and check box. Each handler reads the window's state,
-// calls one core function and shows the outcome; errors reach the user through one wrapper.
+// The main window: a view over the program's session. It lays out the controls, forwards each
+// user action to the session and shows what the session then holds; errors reach the user through
+// one wrapper. Long work (the scan, the searches, a save) runs on a worker thread while the window
+// keeps answering, shows the progress and offers Cancel.
+//
+// Every control carries the name the program's documentation gives it as its object name, so that
+// tests and accessibility tools find it.
 
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "app/Dialogs.h"
-#include "core/FoundFiles.h"
-#include "core/StringGrid.h"
-#include "documents/XML_de_labels.h"
-#include "documents/XML_mijn_labels.h"
+#include "core/Session.h"
+#include "core/Work.h"
 
 class QAction;
 class QCheckBox;
+class QCloseEvent;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -24,14 +29,17 @@ class QListView;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
+class QShortcut;
 class QTabWidget;
 class QTableView;
+class QTimer;
 class QToolButton;
 
 namespace gleanor {
 
-class TStringGridModel;
+class TGridModel;
 class TStringListModel;
 
 class TformGleanor : public QMainWindow {
@@ -40,9 +48,11 @@ public:
     // Builds the window and runs the start-up sequence (FormCreate). An error of the start-up
     // leaves the constructor; the caller reports it.
     explicit TformGleanor(IDialogs& dialogs, QWidget* parent = nullptr);
+    // Stops running work first, as closing does.
     ~TformGleanor() override;
 
-    // Handlers. Each is connected through RunHandler; called directly, they throw.
+    // Handlers. Each is connected through the error wrapper; called directly, they throw. Those
+    // that start long work return once it has started; its end is shown when it comes.
 
     // Closes the window.
     void miExitClick();
@@ -68,6 +78,61 @@ public:
     void btZoekLabelsClick();
     // Saves the results grid to a path chosen in the save dialog.
     void miSaveClick();
+
+    // The program state the window shows.
+    const TSession& Session() const { return session_; }
+    // The same, for a test that must slow or stop the work at a chosen file.
+    TSession& Session() { return session_; }
+    // True while long work runs.
+    bool Busy() const { return static_cast<bool>(job_); }
+    // Asks the running work to stop (the Cancel button and Escape).
+    void CancelWork();
+
+    // The file dialogs' fields, kept between showings.
+    TFileDialoog OpenDialoog;
+    TFileDialoog SaveDialoog;
+
+protected:
+    // Closing while work runs stops the work, waits for it, then closes.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend struct TformGleanorProbe;  // tests run their own handlers through the wrapper
+
+    void BuildLayout();
+    void BuildHeader();
+    void BuildMenu();
+    void BuildSettingsTab();
+    void BuildLabelFilesTab();
+    void BuildAvailableLabelsTab();
+    void BuildFilesMetLabelTab();
+    void BuildRommelTab();
+    void BuildProgress();
+    void BuildFooter();
+    void ConnectHandlers();
+
+    // Start-up sequence, in order.
+    void FormCreate();
+    void InitWindow();
+
+    // Runs a handler; on an error shows the "Error" box. Afterwards the window shows the state
+    // the handler left, complete or partial. No exception leaves it.
+    void RunHandler(const std::function<void()>& handler);
+    // Shows the session's state in the controls.
+    void RefreshViews();
+    // Shows what an action asks for beyond the state.
+    void Show(const TOutcome& outcome);
+    QWidget* TabWidget(TTab tab) const;
+
+    // Long work: started on the worker, shown while it runs, taken back when it ends.
+    void StartJob(std::unique_ptr<TJob> job);
+    void FinishJob();
+    void StopJob();
+    void SetBusy(bool busy);
+    void ShowProgress();
+
+    IDialogs& dialogs_;
+    TSession session_;
 
     // Header bar.
     QWidget* ToolBar1;
@@ -139,6 +204,14 @@ public:
     // "Rommel" tab.
     QPlainTextEdit* meRommel;
 
+    // Progress of long work, shown only while it runs.
+    QWidget* paProgress;
+    QProgressBar* pbProgress;
+    QLabel* laProgress;
+    QPushButton* btCancel;
+    QShortcut* scCancel;
+    QTimer* progressTimer_;
+
     // Footer bar.
     QWidget* Footer;
     QFrame* reFooter;
@@ -146,65 +219,19 @@ public:
     QLabel* laFooter2;
     QLabel* laFooter3;
 
-    // The file dialogs' fields.
-    TFileDialoog OpenDialoog;
-    TFileDialoog SaveDialoog;
-
-private:
-    friend struct TformGleanorProbe;  // tests read the program state through it
-
-    void BuildLayout();
-    void BuildHeader();
-    void BuildMenu();
-    void BuildSettingsTab();
-    void BuildLabelFilesTab();
-    void BuildAvailableLabelsTab();
-    void BuildFilesMetLabelTab();
-    void BuildRommelTab();
-    void BuildFooter();
-    void ConnectHandlers();
-
-    // Start-up sequence, in order.
-    void FormCreate();
-    void InitWindow();
-    void LoadOrCreateSettings();
-    void ReadSettings();
-    void ShowSettings();
-    void LoadCatalogueAtStartUp();
-
-    void FillAvailableLabels();
-    void SearchLabel();
-    void SearchAllLabels();
-    void SaveResults();
-
-    // Runs a handler; on an error shows the "Error" box. Afterwards the views show the state
-    // the handler left, complete or partial. No exception leaves it.
-    void RunHandler(const std::function<void()>& handler);
-    // Brings the grids and the log memo up to date with their data.
-    void RefreshViews();
-
-    IDialogs& dialogs_;
-
-    // Program state.
-    std::string leesDir;
-    std::string schrijfDir;
-    std::unique_ptr<TFoundFiles> gevondenLabelfiles;
-    xml::de_labels::IXMLLabelsType de_Labels;
-    xml::mijn_labels::IXMLMijnlabelsType mijn_Labels;
-    std::string zoekwoord;
-    std::string fnSave;
-    std::string fnExcel;
-
-    // Data behind the two grids and the log memo.
-    TStringGrid sgZoekResultatenCells;
-    TStringGrid sgFilesMetLabelCells;
-    TLines meRommelLines;
-    unsigned long long meRommelShown = 0;
-
-    // Declared after the data they show, so they go first on destruction.
-    std::unique_ptr<TStringGridModel> sgZoekResultatenModel;
-    std::unique_ptr<TStringGridModel> sgFilesMetLabelModel;
+    // What the views show of the session.
+    std::unique_ptr<TGridModel> sgZoekResultatenModel;
+    std::unique_ptr<TGridModel> sgFilesMetLabelModel;
     std::unique_ptr<TStringListModel> lbLabelfilesModel;
+    const TFoundFiles* shownFiles_ = nullptr;
+    unsigned long long shownSettings_ = 0;
+    unsigned long long rommelGeneration_ = 0;
+    std::size_t rommelLines_ = 0;
+
+    // The long work running, if any.
+    std::unique_ptr<TJob> job_;
+    std::unique_ptr<TWork> work_;
+    std::thread worker_;
 };
 
 }  // namespace gleanor

@@ -1,16 +1,18 @@
 #include "core/BatchSearch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <limits>
+#include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -26,47 +28,7 @@ namespace gleanor {
 namespace {
 
 using xml::mijn_labels::IXMLMijnlabelsType;
-
-// The cells 2 to 7 of a hit row, in the order they are written: naam, startrij, eindrij,
-// starttijd, eindtijd, tekst.
-constexpr int kHitFields = 6;
-
-// An entry whose name equals a catalogue label, with what its results row needs: its values lie
-// one after the other from `texts` on. A value whose read raised an error has the length
-// kError + the number of the captured error, and no text.
-struct THit {
-    static constexpr std::uint32_t kError = std::uint32_t{1} << 31;
-    const char* texts = nullptr;
-    std::uint32_t file = 0;
-    std::uint32_t length[kHitFields] = {};
-};
-
-// Storage for the texts of one label's hits, in the order they are added, so that saving the
-// label reads its texts from one stretch of memory rather than from all over. Blocks grow with
-// the label, so that a label with few hits takes little room; texts never move once stored.
-class TTextStore {
-public:
-    char* Allocate(std::size_t size) {
-        if (size > room_) {
-            next_ = std::max(next_ * 2, std::max(size, std::size_t{64} << 10));
-            next_ = std::min(next_, std::max(size, std::size_t{4} << 20));
-            blocks_.emplace_back(
-                new char[next_]);  // left unfilled: every byte is written before use
-            free_ = blocks_.back().get();
-            room_ = next_;
-        }
-        char* at = free_;
-        free_ += size;
-        room_ -= size;
-        return at;
-    }
-
-private:
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    char* free_ = nullptr;
-    std::size_t room_ = 0;
-    std::size_t next_ = 0;  // size of the last block
-};
+constexpr int kValues = TResultsGrid::kValues;
 
 // An integer as the decimal text the search writes into the grid, written into `digits`.
 constexpr std::size_t kDigits = 16;
@@ -75,15 +37,17 @@ std::string_view DecimalText(std::int32_t number, char (&digits)[kDigits]) {
     return std::string_view(digits, static_cast<std::size_t>(end - digits));
 }
 
-// The entries of a labelled file with those values that are in plain form copied out of the
-// tree. The loader works this out while the tree is fresh in its cache, so that indexing reads
-// the values from one stretch of memory instead of walking the tree again.
+// ---------------------------------------------------------------------------------------------
+// What the loaders work out of each file while its tree is fresh in their cache: the entries,
+// with those values that are in plain form copied out, so that reading them later touches one
+// stretch of memory instead of the tree.
+
 struct TFoundEntries : TPrepared {
     // The length of a value that is not in plain form, to be read through the entry's accessor.
-    static constexpr std::uint32_t kNotPlain = THit::kError;
+    static constexpr std::uint32_t kNotPlain = ~std::uint32_t{0};
     struct TEntry {
         pugi::xml_node node;
-        std::uint32_t length[kHitFields];  // the plain values follow each other in `bytes`
+        std::uint32_t length[kValues];  // the plain values follow each other in `bytes`
     };
     std::vector<TEntry> entries;  // every `mijnlabel`, in document order
     std::string bytes;
@@ -97,7 +61,7 @@ std::unique_ptr<TPrepared> FindEntries(const IXMLMijnlabelsType& doc) {
         TFoundEntries::TEntry entry{node, {}};
         const auto keep = [&](int field, std::string_view text) {
             if (text.size() >= TFoundEntries::kNotPlain) {
-                entry.length[field] = TFoundEntries::kNotPlain;  // left to the accessor to refuse
+                entry.length[field] = TFoundEntries::kNotPlain;  // left to the accessor
                 return;
             }
             entry.length[field] = static_cast<std::uint32_t>(text.size());
@@ -110,7 +74,6 @@ std::unique_ptr<TPrepared> FindEntries(const IXMLMijnlabelsType& doc) {
                 entry.length[field] = TFoundEntries::kNotPlain;
             }
         };
-        // An integer as the decimal text the search writes into the grid.
         const auto keepInt = [&](int field, const pugi::xml_attribute& attribute) {
             entry.length[field] = TFoundEntries::kNotPlain;
             if (!attribute) return;
@@ -118,7 +81,7 @@ std::unique_ptr<TPrepared> FindEntries(const IXMLMijnlabelsType& doc) {
             try {
                 number = xml::AttributeTextToInt(attribute.value());
             } catch (const Error&) {
-                return;  // raised again where the index reads it
+                return;  // raised again by the accessor
             }
             char digits[kDigits];
             keep(field, DecimalText(number, digits));
@@ -134,63 +97,189 @@ std::unique_ptr<TPrepared> FindEntries(const IXMLMijnlabelsType& doc) {
     return found;
 }
 
-// Every labelled file read once: the entries grouped by the catalogue label they match, so
-// that each label's search replays the rows, and the errors, that reading the files anew would
-// give.
+// ---------------------------------------------------------------------------------------------
+// The hits of every label, as records in blocks per label. Past a memory budget, full blocks go
+// to an unnamed temporary file, so that memory stays bounded however large the corpus; a label's
+// records are read back, in order, when the label is saved.
+
+class THitStore {
+public:
+    THitStore(std::size_t groups, std::size_t budget)
+        : groups_(groups),
+          budget_(budget),
+          blockSize_(std::clamp<std::size_t>(budget / (4 * std::max<std::size_t>(groups, 1)),
+                                             std::size_t{4} << 10, std::size_t{256} << 10)) {}
+
+    // Appends a hit of `group`: the file's position and the entry's six values. Files come in
+    // list order.
+    void Add(int group, std::uint32_t file, const std::string_view* values) {
+        TGroup& g = groups_[group];
+        ++g.counts.hits;
+        if (g.counts.hits == 1 || g.lastFile != file) {
+            ++g.counts.files;
+            g.lastFile = file;
+        }
+        std::size_t size = sizeof(std::uint32_t) * (1 + kValues);
+        for (int v = 0; v < kValues; ++v) size += values[v].size();
+        char* at = Claim(g, size);
+        at = Put(at, file);
+        for (int v = 0; v < kValues; ++v)
+            at = Put(at, static_cast<std::uint32_t>(values[v].size()));
+        for (int v = 0; v < kValues; ++v) {
+            if (!values[v].empty()) std::memcpy(at, values[v].data(), values[v].size());
+            at += values[v].size();
+        }
+    }
+
+    // The counts of the hits of `group`.
+    const TSearchCounts& Counts(int group) const { return groups_[group].counts; }
+
+    // The hits of `group` as the rows of a results grid over `files`.
+    TResultsGrid Rows(int group, const std::shared_ptr<const TFoundFiles>& files) {
+        TResultsGrid grid;
+        grid.Reset(files);
+        std::string scratch;
+        for (const TBlock& block : groups_[group].blocks) {
+            const char* at = block.data.get();
+            if (!at) {
+                scratch.resize(block.used);
+                ReadSpill(block.spillOffset, scratch.data(), block.used);
+                at = scratch.data();
+            }
+            const char* const end = at + block.used;
+            std::string_view values[kValues];
+            while (at < end) {
+                std::uint32_t file, length[kValues];
+                at = Get(at, file);
+                for (int v = 0; v < kValues; ++v) at = Get(at, length[v]);
+                for (int v = 0; v < kValues; ++v) {
+                    values[v] = std::string_view(at, length[v]);
+                    at += length[v];
+                }
+                grid.AddRow(file, values, kValues);
+            }
+        }
+        return grid;
+    }
+
+private:
+    struct TBlock {
+        std::unique_ptr<char[]> data;  // null once spilled
+        std::size_t used = 0;
+        std::size_t capacity = 0;
+        std::uint64_t spillOffset = 0;
+    };
+    struct TGroup {
+        std::vector<TBlock> blocks;  // the last one takes the next records
+        TSearchCounts counts;
+        std::uint32_t lastFile = 0;
+    };
+
+    static char* Put(char* at, std::uint32_t value) {
+        std::memcpy(at, &value, sizeof value);
+        return at + sizeof value;
+    }
+    static const char* Get(const char* at, std::uint32_t& value) {
+        std::memcpy(&value, at, sizeof value);
+        return at + sizeof value;
+    }
+
+    char* Claim(TGroup& group, std::size_t size) {
+        if (group.blocks.empty() ||
+            group.blocks.back().capacity - group.blocks.back().used < size) {
+            TBlock block;
+            block.capacity = std::max(size, blockSize_);
+            block.data.reset(new char[block.capacity]);  // only written bytes are read
+            inMemory_ += block.capacity;
+            group.blocks.push_back(std::move(block));
+            if (inMemory_ > budget_) Spill();
+        }
+        TBlock& block = group.blocks.back();
+        char* at = block.data.get() + block.used;
+        block.used += size;
+        return at;
+    }
+
+    // Moves every block but the last of each label to the temporary file.
+    void Spill() {
+        if (!spill_) {
+            spill_.reset(std::tmpfile());
+            if (!spill_) Fail(errno);
+        }
+        for (TGroup& group : groups_) {
+            for (std::size_t b = 0; b + 1 < group.blocks.size(); ++b) {
+                TBlock& block = group.blocks[b];
+                if (!block.data) continue;
+                if (std::fwrite(block.data.get(), 1, block.used, spill_.get()) != block.used) {
+                    Fail(errno);
+                }
+                block.spillOffset = spillSize_;
+                spillSize_ += block.used;
+                inMemory_ -= block.capacity;
+                block.data.reset();
+            }
+        }
+    }
+
+    void ReadSpill(std::uint64_t offset, char* out, std::size_t size) {
+        if (std::fflush(spill_.get()) != 0 ||
+            ::fseeko(spill_.get(), static_cast<off_t>(offset), SEEK_SET) != 0 ||
+            std::fread(out, 1, size, spill_.get()) != size ||
+            ::fseeko(spill_.get(), 0, SEEK_END) != 0) {
+            Fail(errno);
+        }
+    }
+
+    [[noreturn]] static void Fail(int error) {
+        throw Error("Cannot keep the hits of the labels in a temporary file: " +
+                    std::string(std::strerror(error ? error : EIO)));
+    }
+
+    struct TCloseFile {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+
+    std::vector<TGroup> groups_;
+    const std::size_t budget_;
+    const std::size_t blockSize_;
+    std::size_t inMemory_ = 0;
+    std::unique_ptr<std::FILE, TCloseFile> spill_;
+    std::uint64_t spillSize_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The labels grouped by the comparison (rows with equal names share the hits), the hits of every
+// group, and where a search would stop.
+
 class TBatchIndex {
 public:
-    TBatchIndex(const LabelCollator& collator, const TStringGrid& catalogue, std::size_t rows)
-        : collator_(collator) {
-        rowGroup_.reserve(rows);
-        std::unordered_map<std::string, int> groupOfKey;
-        for (std::size_t r = 0; r < rows; ++r) {
-            const std::string& label = catalogue.Cell(3, r);
-            auto known = groupOfName_.find(label);
-            if (known == groupOfName_.end()) {
-                const auto key =
-                    groupOfKey.emplace(collator_.SortKey(label), int(groupOfKey.size()));
-                known = groupOfName_.emplace(names_.emplace_back(label), key.first->second).first;
-            }
-            rowGroup_.push_back(known->second);
-        }
-        groupOfKey_ = std::move(groupOfKey);
-        hits_.resize(groupOfKey_.size());
-        texts_.resize(groupOfKey_.size());
-        firstError_.assign(groupOfKey_.size(), kNoError);
+    TBatchIndex(const LabelCollator& collator, const std::vector<std::string>& labels,
+                std::size_t budget)
+        : collator_(collator), store_(CountGroups(labels), budget) {
+        failed_.assign(groupOfKey_.size(), false);
     }
 
-    static constexpr std::size_t kNoError = static_cast<std::size_t>(-1);
-
-    // The group of catalogue row r.
+    // The group of label row r.
     int GroupOfRow(std::size_t r) const { return rowGroup_[r]; }
-    // The hits of a group, in list order of the files and document order within a file.
-    const std::vector<THit>& Hits(int group) const { return hits_[group]; }
-    // Position of the first hit of a group holding a value that could not be read, or kNoError.
-    std::size_t FirstError(int group) const { return firstError_[group]; }
-    // The text of a value that was read without error.
-    static std::string_view Text(const THit& hit, int field) {
-        const char* at = hit.texts;
-        for (int f = 0; f < field; ++f) {
-            if (!(hit.length[f] & THit::kError)) at += hit.length[f];
-        }
-        return std::string_view(at, hit.length[field]);
+    // Whether a search for the group's label would stop on a value it cannot read.
+    bool Failed(int group) const { return failed_[group]; }
+    // The group's hits, as the rows a search would give, and their counts.
+    TResultsGrid Rows(int group, const std::shared_ptr<const TFoundFiles>& files) {
+        return store_.Rows(group, files);
     }
+    const TSearchCounts& Counts(int group) const { return store_.Counts(group); }
 
     // Reads the entries of file `file` from its loaded document, as FindEntries found them.
-    // Returns the error of an entry whose name cannot be read (the entries before it are
-    // indexed), or null. A value not in plain form (a missing child or attribute, an empty or
-    // mixed element) goes through the entry's accessor, which fills in what is missing or raises
-    // the error, exactly as the search does.
-    std::exception_ptr IndexFile(std::uint32_t file, const IXMLMijnlabelsType& doc,
-                                 const TFoundEntries& found) {
+    // Raises the error of an entry whose name cannot be read: every search stops there. A value
+    // not in plain form goes through the entry's accessor, which fills in what is missing or
+    // raises the error, exactly as the search does; such an error marks the group as failed.
+    void IndexFile(std::uint32_t file, const IXMLMijnlabelsType& doc, const TFoundEntries& found) {
         const char* bytes = found.bytes.data();
         for (const TFoundEntries::TEntry& e : found.entries) {
-            // The values as read, before they are stored: views of the plain values, or of what
-            // an accessor returned, kept in `read`.
-            std::string read[kHitFields];
-            std::string_view values[kHitFields];
+            std::string read[kValues];  // values read through an accessor
+            std::string_view values[kValues];
             bool plain = true;
-            for (int f = 0; f < kHitFields; ++f) {
+            for (int f = 0; f < kValues; ++f) {
                 if (e.length[f] == TFoundEntries::kNotPlain) {
                     plain = false;
                     continue;
@@ -198,94 +287,48 @@ public:
                 values[f] = std::string_view(bytes, e.length[f]);
                 bytes += e.length[f];
             }
-            // Only for values not in plain form: the entry's binding and nodes, found before any
-            // accessor runs, as the search finds them.
             std::optional<xml::mijn_labels::TXMLMijnlabelType> entry;
-            std::optional<TEntryNodes> nodes;
-            if (!plain) {
-                entry.emplace(doc->OwnerDocument(), e.node);
-                nodes.emplace(e.node);
-            }
+            if (!plain) entry.emplace(doc->OwnerDocument(), e.node);
+            if (e.length[0] == TFoundEntries::kNotPlain) values[0] = read[0] = entry->Naam();
 
-            if (e.length[0] == TFoundEntries::kNotPlain) {
-                try {
-                    values[0] = read[0] = entry->Naam();
-                } catch (const Error&) {
-                    return std::current_exception();
-                }
-            }
             const int group = GroupOfName(values[0]);
-            if (group < 0) continue;  // an entry no label wants
-
-            THit hit;
-            hit.file = file;
-            if (e.length[1] == TFoundEntries::kNotPlain) {
-                ReadInt(hit, 1, read[1], values[1], nodes->startrij,
-                        [&] { return entry->Startrij(); });
-            }
-            if (e.length[2] == TFoundEntries::kNotPlain) {
-                ReadInt(hit, 2, read[2], values[2], nodes->eindrij,
-                        [&] { return entry->Eindrij(); });
-            }
-            if (e.length[3] == TFoundEntries::kNotPlain) {
-                ReadText(hit, 3, read[3], values[3], nodes->starttijd,
-                         [&] { return entry->Starttijd(); });
-            }
-            if (e.length[4] == TFoundEntries::kNotPlain) {
-                ReadText(hit, 4, read[4], values[4], nodes->eindtijd,
-                         [&] { return entry->Eindtijd(); });
-            }
-            if (e.length[5] == TFoundEntries::kNotPlain) {
-                ReadText(hit, 5, read[5], values[5], PlainText(nodes->tekst),
-                         [&] { return entry->Tekst(); });
-            }
-
-            std::size_t size = 0;
-            for (int f = 0; f < kHitFields; ++f) {
-                if (hit.length[f] & THit::kError) {
-                    if (firstError_[group] == kNoError) firstError_[group] = hits_[group].size();
-                    continue;
+            if (group < 0 || failed_[group]) continue;  // no label wants it, or it stops before
+            try {
+                char digits[kDigits];
+                if (e.length[1] == TFoundEntries::kNotPlain) {
+                    values[1] = read[1] = DecimalText(entry->Startrij(), digits);
                 }
-                if (values[f].size() >= THit::kError) throw std::length_error("value too large");
-                hit.length[f] = static_cast<std::uint32_t>(values[f].size());
-                size += values[f].size();
+                if (e.length[2] == TFoundEntries::kNotPlain) {
+                    values[2] = read[2] = DecimalText(entry->Eindrij(), digits);
+                }
+                if (e.length[3] == TFoundEntries::kNotPlain)
+                    values[3] = read[3] = entry->Starttijd();
+                if (e.length[4] == TFoundEntries::kNotPlain)
+                    values[4] = read[4] = entry->Eindtijd();
+                if (e.length[5] == TFoundEntries::kNotPlain) values[5] = read[5] = entry->Tekst();
+            } catch (const Error&) {
+                failed_[group] = true;  // its search is replayed to stop exactly there
+                continue;
             }
-            char* at = texts_[group].Allocate(size);
-            hit.texts = at;
-            for (int f = 0; f < kHitFields; ++f) {
-                if (hit.length[f] & THit::kError) continue;
-                std::memcpy(at, values[f].data(), values[f].size());
-                at += values[f].size();
-            }
-            hits_[group].push_back(hit);
-        }
-        return nullptr;
-    }
-
-    // Makes room for the hits of all `total` files, judging by the first `indexed`: files of one
-    // corpus are much alike, and growing the lists step by step copies them over and over.
-    void ReserveLike(std::size_t indexed, std::size_t total) {
-        for (auto& hits : hits_) {
-            const double expected = static_cast<double>(hits.size()) * total / indexed * 1.1;
-            hits.reserve(static_cast<std::size_t>(expected));
-        }
-    }
-
-    // Appends the row of a hit, writing its cells in order; a captured error is raised at the
-    // cell whose read raised it.
-    void AppendRow(const THit& hit, const TFoundFiles& files, TStringGrid& results) const {
-        const std::size_t row = results.AddRow();
-        results.SetCell(0, row, std::to_string(std::size_t{hit.file} + 1));
-        results.SetCell(1, row, files[hit.file]);
-        for (int f = 0; f < kHitFields; ++f) {
-            if (hit.length[f] & THit::kError) {
-                std::rethrow_exception(errors_[hit.length[f] & ~THit::kError]);
-            }
-            results.SetCell(2 + f, row, std::string(Text(hit, f)));
+            store_.Add(group, file, values);
         }
     }
 
 private:
+    std::size_t CountGroups(const std::vector<std::string>& labels) {
+        rowGroup_.reserve(labels.size());
+        for (const std::string& label : labels) {
+            auto known = groupOfName_.find(label);
+            if (known == groupOfName_.end()) {
+                const auto key =
+                    groupOfKey_.emplace(collator_.SortKey(label), int(groupOfKey_.size()));
+                known = groupOfName_.emplace(names_.emplace_back(label), key.first->second).first;
+            }
+            rowGroup_.push_back(known->second);
+        }
+        return groupOfKey_.size();
+    }
+
     // The group whose label equals the name, or -1; the collator is asked once per distinct name.
     int GroupOfName(std::string_view naam) {
         auto known = groupOfName_.find(naam);
@@ -297,87 +340,14 @@ private:
         return known->second;
     }
 
-    void CaptureError(THit& hit, int field) {
-        errors_.push_back(std::current_exception());
-        hit.length[field] = THit::kError | static_cast<std::uint32_t>(errors_.size() - 1);
-    }
-
-    // A text value: the text found in the tree, or what the accessor reads.
-    template <typename Read>
-    void ReadText(THit& hit, int field, std::string& read, std::string_view& value,
-                  const char* plain, Read accessor) {
-        try {
-            value = plain ? std::string_view(plain) : (read = accessor());
-        } catch (const Error&) {
-            CaptureError(hit, field);
-        }
-    }
-
-    // An integer attribute, as the decimal text the search writes into the grid.
-    template <typename Read>
-    void ReadInt(THit& hit, int field, std::string& read, std::string_view& value,
-                 const pugi::xml_attribute& attribute, Read accessor) {
-        try {
-            const std::int32_t number =
-                attribute ? xml::AttributeTextToInt(attribute.value()) : accessor();
-            char digits[kDigits];
-            value = read = DecimalText(number, digits);
-        } catch (const Error&) {
-            CaptureError(hit, field);
-        }
-    }
-
     const LabelCollator& collator_;
     std::vector<int> rowGroup_;
     std::deque<std::string> names_;  // the distinct names met, where groupOfName_'s keys point
     std::unordered_map<std::string_view, int> groupOfName_;  // name text -> group, or -1
     std::unordered_map<std::string, int> groupOfKey_;        // collation key -> group
-    std::vector<std::vector<THit>> hits_;                    // per group
-    std::vector<TTextStore> texts_;                          // per group: the texts of its hits
-    std::vector<std::exception_ptr> errors_;
-    std::vector<std::size_t> firstError_;  // per group
+    std::vector<bool> failed_;                               // per group
+    THitStore store_;
 };
-
-// The hits of one label as the rows an export reads; every value was read without error.
-class THitRows : public TResultRows {
-public:
-    THitRows(const TBatchIndex& index, const std::vector<THit>& hits, const TFoundFiles& files)
-        : index_(index), hits_(hits), files_(files) {}
-    std::size_t RowCount() const override { return hits_.size(); }
-    std::string_view Cell(std::size_t col, std::size_t row) const override {
-        const THit& hit = hits_[row];
-        if (col == 1) return files_[hit.file];
-        if (col >= 2 && col < 2 + kHitFields) return index_.Text(hit, static_cast<int>(col - 2));
-        return {};
-    }
-
-private:
-    const TBatchIndex& index_;
-    const std::vector<THit>& hits_;
-    const TFoundFiles& files_;
-};
-
-// The counts of a label: its hits, and the files they lie in.
-TSearchCounts CountsOf(const std::vector<THit>& hits) {
-    TSearchCounts counts;
-    std::uint32_t lastFile = std::numeric_limits<std::uint32_t>::max();
-    for (const THit& hit : hits) {
-        ++counts.hits;
-        if (hit.file != lastFile) {
-            lastFile = hit.file;
-            ++counts.files;
-        }
-    }
-    return counts;
-}
-
-// Fills the results grid with the rows of these hits as the search writes them, up to the
-// first value that could not be read, whose error is raised there.
-void FillGrid(const TBatchIndex& index, const std::vector<THit>& hits, const TFoundFiles& files,
-              TStringGrid& results) {
-    results.SetRowCount(0);
-    for (const THit& hit : hits) index.AppendRow(hit, files, results);
-}
 
 // A label name holding a delimiter would place its files outside the write directory.
 void RefuseDelimiterIn(const std::string& label) {
@@ -387,114 +357,193 @@ void RefuseDelimiterIn(const std::string& label) {
                           "the write directory.");
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------------------------
+// The batch in its phases.
 
-void SearchAllLabels(const TStringGrid& catalogue, const TFoundFiles& files,
-                     const std::string& schrijfDir, const std::string& datum, TStringGrid& results,
-                     TLines& log, TBatchState& state) {
-    const std::size_t fileCount = files.Count();
-    const std::size_t rows = catalogue.RowCount();
-    log.Clear();
-    if (rows == 0) return;
+class TBatch {
+public:
+    TBatch(const TBatchInput& input, TSearchState& state, TWork* work)
+        : input_(input),
+          state_(state),
+          work_(work),
+          index_(input.files->Collator(), input.labels, input.memoryBudget) {}
 
-    TBatchIndex index(files.Collator(), catalogue, rows);
+    void Run() {
+        try {
+            ReadEveryFileOnce();
+        } catch (const TCancelled&) {
+            state_.log.Add("Batch cancelled before label " + Label(0));
+            throw;
+        }
+        for (std::size_t r = 0; r < input_.labels.size(); ++r) SaveLabel(r);
+        PlaceBefore();
+        ShowRows(before_->group);
+    }
 
-    // A label's files are written while the disk still stores those of the label before; they
-    // are put in place, and the window shows the label, only after the label before is done, so
-    // everything happens in the order of saving one label after the other.
+private:
+    const std::string& Label(std::size_t r) const { return input_.labels[r]; }
+
     struct TLabelSave {
-        std::string zoekwoord;
+        std::size_t row = 0;
         int group = 0;
         std::string fnSave;
         std::unique_ptr<TPendingResults> files;
     };
-    const auto showLabel = [&](const TLabelSave& save) {
-        const TSearchCounts counts = CountsOf(index.Hits(save.group));
-        state.zoekwoord = save.zoekwoord;
-        state.filesFoundText = FilesFoundText(counts.files);
-        state.itemsFoundText = ItemsFoundText(counts.hits);
-        state.fnSave = save.fnSave;
-    };
-    // Only the grid of the last label, or of one whose save fails, stays to be seen: the others
-    // are saved straight from the hits.
-    const auto failedSave = [&](const TLabelSave& save) {
-        FillGrid(index, index.Hits(save.group), files, results);
-        log.Add(save.fnSave);
-    };
-    const auto place = [&](TLabelSave& save) {
-        showLabel(save);
-        try {
-            PlaceResults(*save.files, state.fnExcel, log);
-        } catch (...) {
-            failedSave(save);
-            throw;
-        }
-        log.Add(save.fnSave);
-    };
 
-    constexpr std::size_t kSampleFiles = 64;
-    TCommitQueue queue;
-    std::unique_ptr<TLabelSave> before;  // the label whose files are on their way to disk
-    for (std::size_t r = 0; r < rows; ++r) {
-        auto save = std::make_unique<TLabelSave>();
-        save->zoekwoord = catalogue.Cell(3, r);
-        save->group = index.GroupOfRow(r);
-        const auto& hits = index.Hits(save->group);
-
-        if (r == 0) {
-            // The first label reads every file. When the search stops in a file, the grid shows
-            // the label's rows up to that point.
-            state.zoekwoord = save->zoekwoord;
-            results.SetRowCount(0);
-            TReadAhead loader(files.Items(), FindEntries);
-            std::unique_ptr<TPrepared> found;
-            for (std::size_t j = 0; j < fileCount; ++j) {
-                try {
-                    state.mijnLabels = loader.Next(&found);
-                } catch (...) {
-                    FillGrid(index, hits, files, results);
-                    throw;
-                }
-                const std::exception_ptr nameError =
-                    index.IndexFile(static_cast<std::uint32_t>(j), state.mijnLabels,
-                                    static_cast<const TFoundEntries&>(*found));
-                if (j + 1 == kSampleFiles) index.ReserveLike(kSampleFiles, fileCount);
-                if (index.FirstError(save->group) != TBatchIndex::kNoError) {
-                    FillGrid(index, hits, files, results);  // raises the file's read error
-                }
-                if (nameError) {
-                    FillGrid(index, hits, files, results);
-                    std::rethrow_exception(nameError);
-                }
-            }
-        } else if (index.FirstError(save->group) != TBatchIndex::kNoError) {
-            // Searching the files anew would have stopped in this file, with it loaded.
-            if (before) place(*before);
-            state.zoekwoord = save->zoekwoord;
-            const std::uint32_t file = hits[index.FirstError(save->group)].file;
+    // Phase one: every labelled file is read once, on several threads; each entry that carries
+    // a label goes to that label's hits. A file that cannot be loaded, or an entry whose name
+    // cannot be read, stops every search there.
+    void ReadEveryFileOnce() {
+        const TFoundFiles& files = *input_.files;
+        const std::size_t count = files.Count();
+        if (work_) work_->Begin(count);
+        TReadAhead loader(files.Items(), FindEntries);
+        std::unique_ptr<TPrepared> found;
+        for (std::size_t j = 0; j < count; ++j) {
+            if (work_) work_->Step(j, files[j]);
             try {
-                state.mijnLabels = xml::mijn_labels::LoadMijnlabels(files[file]);
+                state_.mijnLabels = loader.Next(&found);
+                index_.IndexFile(static_cast<std::uint32_t>(j), state_.mijnLabels,
+                                 static_cast<const TFoundEntries&>(*found));
             } catch (...) {
+                stopped_ = std::current_exception();
+                return;
             }
-            FillGrid(index, hits, files, results);  // raises the error
         }
+        if (work_) work_->Done();
+    }
 
-        save->fnSave = IncludeTrailingDelimiter(schrijfDir) + ProposedResultsName(save->zoekwoord);
+    // Phase two, per label: what its search leaves. A search that stops part-way is searched
+    // again plainly, which leaves its rows, its loaded file and its error exactly.
+    void ReplaySearch(std::size_t r, int group) {
+        if (!stopped_ && !index_.Failed(group)) return;
+        PlaceBefore();
+        state_.zoekwoord = Label(r);
+        state_.resultsChanged = true;
         try {
-            RefuseDelimiterIn(save->zoekwoord);
-            save->files = WriteResults(save->fnSave, save->zoekwoord, THitRows(index, hits, files),
-                                       datum, &queue);
+            SearchLabel(Label(r), input_.files, state_.results, nullptr, state_.mijnLabels);
         } catch (...) {
-            if (before) place(*before);
-            showLabel(*save);
-            failedSave(*save);
+            ShowKeptRows();
             throw;
         }
-        if (before) place(*before);
-        before = std::move(save);
+        // The files changed since they were read: report what stopped the reading.
+        ShowKeptRows();
+        if (stopped_) std::rethrow_exception(stopped_);
+        throw Error("The labelled files changed while the labels were searched; search again.");
     }
-    place(*before);
-    FillGrid(index, index.Hits(before->group), files, results);
+
+    // Phase three, per label: its two files written while those of the label before are put in
+    // place; the window shows a label only once its files are in place, so that everything
+    // happens in the order of saving one label after the other.
+    void SaveLabel(std::size_t r) {
+        if (work_) {
+            try {
+                work_->Label(r + 1, input_.labels.size(), Label(r));
+            } catch (const TCancelled&) {
+                // The label whose files are on their way to disk is put in place first, so that
+                // no pair is left half done; the window shows the last label in place.
+                PlaceBefore();
+                if (before_) ShowRows(before_->group);
+                state_.log.Add("Batch cancelled before label " + Label(r));
+                throw;
+            }
+        }
+        const int group = index_.GroupOfRow(r);
+        ReplaySearch(r, group);
+
+        auto save = std::make_unique<TLabelSave>();
+        save->row = r;
+        save->group = group;
+        save->fnSave = IncludeTrailingDelimiter(input_.schrijfDir) + ProposedResultsName(Label(r));
+        try {
+            RefuseDelimiterIn(Label(r));
+            const TResultsGrid rows = index_.Rows(group, input_.files);
+            save->files = WriteResults(save->fnSave, Label(r), rows, input_.datum, &queue_);
+        } catch (...) {
+            PlaceBefore();
+            FailedSave(*save);
+            throw;
+        }
+        PlaceBefore();
+        before_ = std::move(save);
+    }
+
+    void PlaceBefore() {
+        if (!before_ || !before_->files) return;
+        TLabelSave& save = *before_;
+        ShowCounts(save);
+        try {
+            PlaceResults(*save.files, state_.fnExcel, state_.log);
+        } catch (...) {
+            save.files.reset();
+            FailedSave(save);
+            throw;
+        }
+        save.files.reset();
+        state_.log.Add(save.fnSave);
+    }
+
+    // A label's search completed: its counts, search word and document path.
+    void ShowCounts(const TLabelSave& save) {
+        const TSearchCounts& counts = index_.Counts(save.group);
+        state_.zoekwoord = Label(save.row);
+        state_.filesFoundText = FilesFoundText(counts.files);
+        state_.itemsFoundText = ItemsFoundText(counts.hits);
+        state_.fnSave = save.fnSave;
+    }
+
+    void ShowRows(int group) {
+        state_.results = index_.Rows(group, input_.files);
+        state_.resultsChanged = true;
+    }
+
+    // A label whose save failed is left as saving it alone would leave it: its grid shown and
+    // its document path logged.
+    void FailedSave(const TLabelSave& save) {
+        ShowCounts(save);
+        ShowRows(save.group);
+        state_.log.Add(save.fnSave);
+    }
+
+    // A search that stopped part-way: the counts tell of the rows it kept, and those rows must
+    // not be saved as if they were complete.
+    void ShowKeptRows() {
+        const TSearchCounts counts = CountRows(state_.results);
+        state_.filesFoundText = FilesFoundText(counts.files);
+        state_.itemsFoundText = ItemsFoundText(counts.hits);
+        state_.saveEnabled = false;
+    }
+
+    const TBatchInput& input_;
+    TSearchState& state_;
+    TWork* const work_;
+    TBatchIndex index_;
+    std::exception_ptr stopped_;  // what stopped the reading of the files, if anything did
+    // Declared before the saves that use it, so that it goes last.
+    TCommitQueue queue_;
+    // The label saved last: its files on their way to disk until PlaceBefore() is done.
+    std::unique_ptr<TLabelSave> before_;
+};
+
+}  // namespace
+
+void CheckWriteDirectory(const std::string& schrijfDir) {
+    std::error_code ec;
+    const std::filesystem::path folder = ToFsPath(IncludeTrailingDelimiter(schrijfDir));
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, ec);
+    if (ec) resolved = folder;
+    if (!resolved.lexically_normal().relative_path().empty()) return;
+    throw UnsafePathError(
+        "Choose a write directory on the Settings tab first: the results of all labels are not "
+        "written into the file system's root.");
+}
+
+void SearchAllLabels(const TBatchInput& input, TSearchState& state, TWork* work) {
+    CheckWriteDirectory(input.schrijfDir);
+    state.log.Clear();
+    if (input.labels.empty()) return;
+    TBatch batch(input, state, work);
+    batch.Run();
 }
 
 }  // namespace gleanor

@@ -2,33 +2,55 @@
 // The search over all catalogue labels: each catalogue row's name in turn is searched and its
 // results are saved into the write directory.
 
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/FoundFiles.h"
 #include "core/LabelSearch.h"
+#include "core/ResultsGrid.h"
 #include "core/StringGrid.h"
+#include "core/Work.h"
 #include "documents/XML_mijn_labels.h"
 
 namespace gleanor {
 
-// The window state the batch reads and writes; it is left as the batch leaves it, also when an
-// error ends the batch part-way.
-struct TBatchState {
-    std::string zoekwoord;       // the label being processed; the last one afterwards
-    std::string fnSave;          // results document path of the label being saved
-    std::string fnExcel;         // text-file path of the last save
+// What a search leaves for the window to show. A search fills it in as it goes, so that one
+// that stops part-way (an error, or a stop asked for) leaves it as far as it got.
+struct TSearchState {
+    std::string zoekwoord;       // the label searched; the batch's last one afterwards
+    std::string fnSave;          // results document path of the label saved last
+    std::string fnExcel;         // its text-file path
     std::string filesFoundText;  // texts of the two count labels
     std::string itemsFoundText;
+    bool saveEnabled = false;     // whether "Save results" may save the grid
+    bool resultsChanged = false;  // whether `results` replaces what the grid showed
+    TResultsGrid results;
+    TLines log;  // lines to add to the log (after clearing it when log.Cleared())
     xml::mijn_labels::IXMLMijnlabelsType mijnLabels;  // the labelled file loaded last
 };
 
-// Clears `log`, then for every row of `catalogue` (column 3, "Name") searches the found files
-// into `results`, sets the count texts and saves Results_<label>.xml and its text file into
-// `schrijfDir`, logging the text-file and document paths. An error ends the batch at that point.
-// Each labelled file is parsed once for the whole batch; the outcome is that of searching every
-// file anew for every label.
-void SearchAllLabels(const TStringGrid& catalogue, const TFoundFiles& files,
-                     const std::string& schrijfDir, const std::string& datum, TStringGrid& results,
-                     TLines& log, TBatchState& state);
+// What the batch works on.
+struct TBatchInput {
+    std::vector<std::string> labels;                   // the catalogue's names (column 3), in order
+    std::shared_ptr<const TFoundFiles> files;          // the found-files list
+    std::string schrijfDir;                            // the write directory
+    std::string datum;                                 // the date written into every document
+    std::size_t memoryBudget = std::size_t{64} << 20;  // hits held in memory before spilling
+};
+
+// Refuses a write directory that is empty or the file system's root, before anything happens.
+void CheckWriteDirectory(const std::string& schrijfDir);
+
+// Clears the log, then for every label searches the found files, sets the counts and saves
+// Results_<label>.xml and its text file into the write directory, logging the text-file and
+// document paths. The outcome, also when an error or a stop ends the batch part-way, is that of
+// searching every file anew for every label and saving each in turn; but each file is read once,
+// and the memory used does not grow with the number of files beyond one label's results.
+// A stop asked for through `work` ends the batch before the next label is saved, with the labels
+// before it in place and the line "Batch cancelled before label <name>" logged; it raises
+// TCancelled.
+void SearchAllLabels(const TBatchInput& input, TSearchState& state, TWork* work = nullptr);
 
 }  // namespace gleanor

@@ -114,8 +114,10 @@ bool ReadListing(const std::string& folder, std::set<FolderId>& entered, Listing
 
 }  // namespace
 
-void ScanLabelFiles(const std::string& folder, TFoundFiles& list) {
+void ScanLabelFiles(const std::string& folder, TFoundFiles& list, TWork* work) {
     std::vector<std::string> found;
+    std::size_t folders = 0;
+    if (work) work->Begin(0);
     std::set<FolderId> entered;
     std::string scratch;
     std::string child;
@@ -137,6 +139,7 @@ void ScanLabelFiles(const std::string& folder, TFoundFiles& list) {
             continue;
         }
         child.assign(top.prefix).append(name);
+        if (work) work->Step(++folders, child);
         // Growing the stack moves `top`; nothing of it is used after this point.
         if (stack.size() == depth) stack.emplace_back();
         if (ReadListing(child, entered, stack[depth], scratch)) ++depth;
@@ -172,7 +175,8 @@ void ScanFolder(const std::string& folder, std::set<std::filesystem::path>& ente
 
 }  // namespace
 
-void ScanLabelFiles(const std::string& folder, TFoundFiles& list) {
+void ScanLabelFiles(const std::string& folder, TFoundFiles& list, TWork* work) {
+    (void)work;
     std::vector<std::string> found;
     std::set<std::filesystem::path> entered;
     ScanFolder(folder, entered, found);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/FoundFiles.h"
+#include "core/Work.h"
 
 namespace gleanor {
 
@@ -14,7 +15,9 @@ bool IsLabelFileName(std::string_view name);
 
 // Inserts into `list` the full path of every labelled file in `folder` and every folder below
 // it (hidden entries included; links to folders followed, each real folder entered once). A
-// folder that cannot be read contributes nothing. Does not clear the list.
-void ScanLabelFiles(const std::string& folder, TFoundFiles& list);
+// folder that cannot be read contributes nothing. Does not clear the list. `work`, when given,
+// hears of each folder before it is read, and a stop asked for there raises TCancelled with the
+// list unchanged.
+void ScanLabelFiles(const std::string& folder, TFoundFiles& list, TWork* work = nullptr);
 
 }  // namespace gleanor

@@ -9,25 +9,34 @@
 
 #include "core/EntryNodes.h"
 #include "core/ReadAhead.h"
+#include "documents/Errors.h"
 
 namespace gleanor {
-
-const std::vector<std::string>& ResultsGridHeaders() {
-    static const std::vector<std::string> headers = {"#",         "Filename",      "Label",
-                                                     "Start row", "End row",       "Start time",
-                                                     "End time",  "Resulting text"};
-    return headers;
-}
 
 std::string FilesFoundText(std::int32_t files) { return std::to_string(files) + " files found"; }
 
 std::string ItemsFoundText(std::int32_t hits) { return std::to_string(hits) + " items found"; }
 
+TSearchCounts CountRows(const TResultsGrid& results) {
+    TSearchCounts counts;
+    std::uint32_t last = TResultsGrid::kNoFile;
+    for (std::size_t row = 0; row < results.RowCount(); ++row) {
+        const std::uint32_t file = results.File(row);
+        if (file == TResultsGrid::kNoFile) continue;
+        ++counts.hits;
+        if (file != last) {
+            last = file;
+            ++counts.files;
+        }
+    }
+    return counts;
+}
+
 namespace {
 
 // The entries of a labelled file, in list order, each with its name where it is in plain form
 // (null where the entry's accessor must read it). The loader works this out while the tree is
-// fresh in its cache, when the search has other files to work on meanwhile.
+// fresh in its cache.
 struct TEntryNames : TPrepared {
     struct TEntry {
         pugi::xml_node node;
@@ -46,12 +55,42 @@ std::unique_ptr<TPrepared> FindNames(const xml::mijn_labels::IXMLMijnlabelsType&
     return names;
 }
 
+// Reads the values of a hit in the order its cells are written; when a read fails, the row is
+// added with the values read before it, and the error goes on.
+void AddHitRow(xml::mijn_labels::TXMLMijnlabelType& entry, std::uint32_t file,
+               TResultsGrid& results) {
+    std::string values[TResultsGrid::kValues];
+    std::string_view views[TResultsGrid::kValues];
+    int filled = 0;
+    try {
+        values[0] = entry.Naam();
+        filled = 1;
+        values[1] = std::to_string(entry.Startrij());
+        filled = 2;
+        values[2] = std::to_string(entry.Eindrij());
+        filled = 3;
+        values[3] = entry.Starttijd();
+        filled = 4;
+        values[4] = entry.Eindtijd();
+        filled = 5;
+        values[5] = entry.Tekst();
+        filled = 6;
+    } catch (...) {
+        for (int v = 0; v < filled; ++v) views[v] = values[v];
+        results.AddRow(file, views, filled);
+        throw;
+    }
+    for (int v = 0; v < filled; ++v) views[v] = values[v];
+    results.AddRow(file, views, filled);
+}
+
 }  // namespace
 
-TSearchCounts SearchLabel(const std::string& zoekwoord, const TFoundFiles& files,
-                          TStringGrid& results, TLines& log,
-                          xml::mijn_labels::IXMLMijnlabelsType& mijnLabels) {
-    const LabelCollator& collator = files.Collator();
+TSearchCounts SearchLabel(const std::string& zoekwoord,
+                          const std::shared_ptr<const TFoundFiles>& files, TResultsGrid& results,
+                          TLines* log, xml::mijn_labels::IXMLMijnlabelsType& mijnLabels,
+                          TWork* work) {
+    const LabelCollator& collator = files->Collator();
     // Equality with the search word depends on the name's text alone, so the collator is asked
     // once per distinct name, however many entries carry it.
     std::deque<std::string> seen;  // the distinct names met, where the keys of `matches` point
@@ -66,39 +105,39 @@ TSearchCounts SearchLabel(const std::string& zoekwoord, const TFoundFiles& files
         return found->second;
     };
 
-    const std::size_t fileCount = files.Count();
+    const std::size_t fileCount = files->Count();
+    if (work) work->Begin(fileCount);
     TSearchCounts counts;
-    results.SetRowCount(0);
-    TReadAhead loader(files.Items(), FindNames);
+    results.Reset(files);
+    TReadAhead loader(files->Items(), FindNames);
     std::unique_ptr<TPrepared> prepared;
     for (std::size_t i = 0; i < fileCount; ++i) {
-        const std::string& path = files[i];
-        log.Add(path);
-        mijnLabels = loader.Next(&prepared);
-        bool fileHit = false;
-        // The entries are those of mijnLabels->Mijnlabel(), bound straight to their nodes.
-        for (const TEntryNames::TEntry& found :
-             static_cast<const TEntryNames&>(*prepared).entries) {
-            std::optional<xml::mijn_labels::TXMLMijnlabelType> entry;
-            if (!found.naam) entry.emplace(mijnLabels->OwnerDocument(), found.node);
-            if (!isMatch(found.naam ? std::string_view(found.naam) : entry->Naam())) continue;
-            if (!entry) entry.emplace(mijnLabels->OwnerDocument(), found.node);
-            ++counts.hits;
-            if (!fileHit) {
-                fileHit = true;
-                ++counts.files;
+        const std::string& path = (*files)[i];
+        if (work) work->Step(i, path);
+        if (log) log->Add(path);
+        try {
+            mijnLabels = loader.Next(&prepared);
+            bool fileHit = false;
+            // The entries are those of mijnLabels->Mijnlabel(), bound straight to their nodes.
+            for (const TEntryNames::TEntry& found :
+                 static_cast<const TEntryNames&>(*prepared).entries) {
+                std::optional<xml::mijn_labels::TXMLMijnlabelType> entry;
+                if (!found.naam) entry.emplace(mijnLabels->OwnerDocument(), found.node);
+                if (!isMatch(found.naam ? std::string_view(found.naam) : entry->Naam())) continue;
+                if (!entry) entry.emplace(mijnLabels->OwnerDocument(), found.node);
+                ++counts.hits;
+                if (!fileHit) {
+                    fileHit = true;
+                    ++counts.files;
+                }
+                AddHitRow(*entry, static_cast<std::uint32_t>(i), results);
             }
-            const std::size_t row = results.AddRow();
-            results.SetCell(0, row, std::to_string(i + 1));
-            results.SetCell(1, row, path);
-            results.SetCell(2, row, entry->Naam());
-            results.SetCell(3, row, std::to_string(entry->Startrij()));
-            results.SetCell(4, row, std::to_string(entry->Eindrij()));
-            results.SetCell(5, row, entry->Starttijd());
-            results.SetCell(6, row, entry->Eindtijd());
-            results.SetCell(7, row, entry->Tekst());
+        } catch (Error& e) {
+            e.SetFile(path);
+            throw;
         }
     }
+    if (work) work->Done();
     return counts;
 }
 

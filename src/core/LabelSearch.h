@@ -3,10 +3,13 @@
 // equals the search word under the label-name comparison, one results-grid row per hit.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/FoundFiles.h"
+#include "core/ResultsGrid.h"
 #include "core/StringGrid.h"
+#include "core/Work.h"
 #include "documents/XML_mijn_labels.h"
 
 namespace gleanor {
@@ -17,19 +20,22 @@ struct TSearchCounts {
     std::int32_t hits = 0;
 };
 
-// The columns of the results grid, in order.
-const std::vector<std::string>& ResultsGridHeaders();
-
 // "<n> files found" and "<n> items found".
 std::string FilesFoundText(std::int32_t files);
 std::string ItemsFoundText(std::int32_t hits);
 
-// Empties `results`, then for each file in list order appends its path to `log` (before
-// loading), loads it into `mijnLabels` and appends a row per matching entry: number (position
-// + 1), path, naam, startrij, eindrij, starttijd, eindtijd, tekst. An error ends the search at
-// once, leaving the rows and cells written so far.
-TSearchCounts SearchLabel(const std::string& zoekwoord, const TFoundFiles& files,
-                          TStringGrid& results, TLines& log,
-                          xml::mijn_labels::IXMLMijnlabelsType& mijnLabels);
+// The counts of the rows a grid holds: its rows, and the files they lie in.
+TSearchCounts CountRows(const TResultsGrid& results);
+
+// Empties `results` (its rows refer to `files` from now on), then for each file in list order
+// appends its path to `log` (when given; before loading), loads it into `mijnLabels` and appends
+// a row per matching entry: naam, startrij, eindrij, starttijd, eindtijd, tekst. An error ends
+// the search at once, leaving the rows and cells written so far, and names the file it concerns.
+// `work`, when given, hears of each file before it is begun, and a stop asked for there raises
+// TCancelled with the rows of the files before it kept.
+TSearchCounts SearchLabel(const std::string& zoekwoord,
+                          const std::shared_ptr<const TFoundFiles>& files, TResultsGrid& results,
+                          TLines* log, xml::mijn_labels::IXMLMijnlabelsType& mijnLabels,
+                          TWork* work = nullptr);
 
 }  // namespace gleanor

@@ -1,69 +1,67 @@
 #include "core/ReadAhead.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
 namespace gleanor {
 
-TReadAhead::TReadAhead(const std::vector<std::string>& paths, TPrepare prepare)
+namespace {
+// More loaders than this gain nothing: the caller's share of the work becomes the limit.
+constexpr unsigned kMaxLoaders = 8;
+}  // namespace
+
+TReadAhead::TReadAhead(const std::vector<std::string>& paths, TPrepare prepare, unsigned loaders)
     : paths_(paths), prepare_(std::move(prepare)) {
-    if (paths_.size() < 2) return;  // nothing to gain from a second thread
+    if (paths_.size() < 2) return;  // nothing to gain from other threads
+    if (loaders == 0) loaders = std::max(1u, std::thread::hardware_concurrency());
+    loaders = std::min<unsigned>({loaders, kMaxLoaders, static_cast<unsigned>(paths_.size())});
+    slots_.resize(2 * std::size_t{loaders} + 2);
     try {
-        loader_ = std::thread([this] { Run(); });
+        for (unsigned i = 0; i < loaders; ++i) loaders_.emplace_back([this] { Run(); });
     } catch (const std::system_error&) {
-        // Without a thread the files are loaded as they are asked for.
+        // Fewer threads than asked for still load everything; none means Next() loads itself.
     }
 }
 
 TReadAhead::~TReadAhead() {
-    if (!loader_.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
     changed_.notify_all();
-    loader_.join();
+    for (std::thread& loader : loaders_) loader.join();
 }
 
-TReadAhead::TLoaded TReadAhead::Load(const std::string& path) {
+TReadAhead::TLoaded TReadAhead::Load(std::size_t index) const {
     TLoaded loaded;
+    loaded.index = index;
     try {
-        loaded.document = xml::mijn_labels::LoadMijnlabels(path);
+        loaded.document = xml::mijn_labels::LoadMijnlabels(paths_[index]);
+        if (prepare_) loaded.prepared = prepare_(loaded.document);
     } catch (...) {
         loaded.error = std::current_exception();
     }
+    loaded.ready = true;
     return loaded;
 }
 
-void TReadAhead::Prepare(TLoaded& loaded) const {
-    if (!prepare_ || loaded.error || loaded.prepared) return;
-    try {
-        loaded.prepared = prepare_(loaded.document);
-    } catch (...) {
-        loaded.error = std::current_exception();
-    }
-}
-
 void TReadAhead::Run() {
-    for (std::size_t next = 0; next < paths_.size(); ++next) {
+    for (;;) {
+        std::size_t index;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return stop_ || loaded_.size() < kAhead; });
-            if (stop_) return;
+            changed_.wait(lock, [this] {
+                return stop_ || claimed_ == paths_.size() || claimed_ < taken_ + slots_.size();
+            });
+            if (stop_ || claimed_ == paths_.size()) return;
+            index = claimed_++;
         }
-        TLoaded loaded = Load(paths_[next]);
-        bool callerBusy;
+        TLoaded loaded = Load(index);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            callerBusy = !loaded_.empty();
-        }
-        // Preparing here takes work off the caller, but only pays while the caller has files
-        // to work on; one waiting for this file gets it at once and prepares it itself.
-        if (callerBusy) Prepare(loaded);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            loaded_.push_back(std::move(loaded));
+            slots_[index % slots_.size()] = std::move(loaded);
         }
         changed_.notify_all();
     }
@@ -71,20 +69,20 @@ void TReadAhead::Run() {
 
 xml::mijn_labels::IXMLMijnlabelsType TReadAhead::Next(std::unique_ptr<TPrepared>* prepared) {
     if (taken_ == paths_.size()) throw std::out_of_range("No file left to load");
-    const std::size_t index = taken_++;
     TLoaded loaded;
-    if (!loader_.joinable()) {
-        loaded = Load(paths_[index]);
+    if (loaders_.empty()) {
+        loaded = Load(taken_++);
     } else {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return !loaded_.empty(); });
-            loaded = std::move(loaded_.front());
-            loaded_.pop_front();
+            TLoaded& slot = slots_[taken_ % slots_.size()];
+            changed_.wait(lock, [&] { return slot.ready && slot.index == taken_; });
+            loaded = std::move(slot);
+            slot = TLoaded();
+            ++taken_;
         }
         changed_.notify_all();
     }
-    if (prepared) Prepare(loaded);
     if (loaded.error) std::rethrow_exception(loaded.error);
     if (prepared) *prepared = std::move(loaded.prepared);
     return std::move(loaded.document);

@@ -1,10 +1,11 @@
 #pragma once
-// Loading the labelled files of a search in list order, the next few on a thread of their own
-// while the caller works on the one before.
+// Loading the labelled files of a search in list order, several at a time on threads of their
+// own, while the caller works on the ones before. The caller receives them one by one, in list
+// order, with each file's error raised when its turn comes, exactly as loading them one after
+// the other would.
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -22,15 +23,17 @@ namespace gleanor {
 struct TPrepared {
     virtual ~TPrepared() = default;
 };
-// Reads, and must not change, the document.
+// Reads, and must not change, the document; may run on any loading thread.
 using TPrepare =
     std::function<std::unique_ptr<TPrepared>(const xml::mijn_labels::IXMLMijnlabelsType&)>;
 
 class TReadAhead {
 public:
-    // Starts loading `paths` (which must outlive this object) from the first; `prepare`, when
-    // given, runs on each document that loads.
-    explicit TReadAhead(const std::vector<std::string>& paths, TPrepare prepare = {});
+    // Starts loading `paths` (which must outlive this object) from the first, on `loaders`
+    // threads (0: one per processor, at most a few); `prepare`, when given, runs on each document
+    // that loads.
+    explicit TReadAhead(const std::vector<std::string>& paths, TPrepare prepare = {},
+                        unsigned loaders = 0);
     // Stops loading; what was loaded and not taken is dropped.
     ~TReadAhead();
     TReadAhead(const TReadAhead&) = delete;
@@ -41,27 +44,27 @@ public:
     xml::mijn_labels::IXMLMijnlabelsType Next(std::unique_ptr<TPrepared>* prepared = nullptr);
 
 private:
-    // Files loaded before they are asked for: enough to keep the loader busy, few enough that
-    // memory stays bounded by a handful of documents.
-    static constexpr std::size_t kAhead = 4;
-
     struct TLoaded {
+        std::size_t index = 0;
+        bool ready = false;
         xml::mijn_labels::IXMLMijnlabelsType document;
         std::unique_ptr<TPrepared> prepared;
         std::exception_ptr error;
     };
-    static TLoaded Load(const std::string& path);
-    void Prepare(TLoaded& loaded) const;
+    TLoaded Load(std::size_t index) const;
     void Run();
 
     const std::vector<std::string>& paths_;
     const TPrepare prepare_;
-    std::size_t taken_ = 0;  // files handed out by Next()
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<TLoaded> loaded_;  // the files after those taken, in order
+    // Files loaded or being loaded ahead of the caller, by position modulo its size: enough to
+    // keep every loader busy, few enough that memory stays bounded by a handful of documents.
+    std::vector<TLoaded> slots_;
+    std::size_t claimed_ = 0;  // files a loader has taken on
+    std::size_t taken_ = 0;    // files handed out by Next()
     bool stop_ = false;
-    std::thread loader_;  // not running when no thread could be had: Next() then loads itself
+    std::vector<std::thread> loaders_;  // none when no thread could be had: Next() loads itself
 };
 
 }  // namespace gleanor

@@ -62,6 +62,8 @@ public:
     // Removes every line.
     void Clear() {
         lines_.clear();
+        cleared_ = true;
+        ++generation_;
         ++revision_;
     }
     // Number of lines.
@@ -72,10 +74,16 @@ public:
     const std::vector<std::string>& Items() const { return lines_; }
     // Raised on every change.
     unsigned long long Revision() const { return revision_; }
+    // Raised by every Clear(): a view that showed the lines must start again.
+    unsigned long long Generation() const { return generation_; }
+    // True once Clear() was called: these lines replace those kept elsewhere rather than follow.
+    bool Cleared() const { return cleared_; }
 
 private:
     std::vector<std::string> lines_;
     unsigned long long revision_ = 0;
+    unsigned long long generation_ = 0;
+    bool cleared_ = false;
 };
 
 }  // namespace gleanor

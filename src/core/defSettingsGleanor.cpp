@@ -6,15 +6,6 @@
 
 namespace gleanor {
 
-xml::settings::IXMLInvoerType settingsDoc;
-std::string settingsDir;
-std::string settingsFileName;
-std::string settingsPath;
-std::string progTitle;
-std::string progDescription;
-std::string fnResults;
-std::string fnAvailableLabels;
-
 xml::settings::IXMLInvoerType NewSettings() { return xml::settings::NewInvoer(); }
 
 xml::settings::IXMLInvoerType LoadSettings(const std::string& path) {
@@ -28,21 +19,16 @@ std::string SettingsFolder() {
     return IncludeTrailingDelimiter(IncludeTrailingDelimiter(base) + "Gleanor");
 }
 
-void SetSettingsLocation() {
-    settingsDir = SettingsFolder();
-    settingsFileName = "gleanorsetting.xml";
-    settingsPath = settingsDir + settingsFileName;
-}
-
-void ResetSettingsStore() {
-    settingsDoc.reset();
-    settingsDir.clear();
-    settingsFileName.clear();
-    settingsPath.clear();
-    progTitle.clear();
-    progDescription.clear();
-    fnResults.clear();
-    fnAvailableLabels.clear();
+void SetSettingsLocation(TSettingsStore& store, const std::string& file) {
+    if (file.empty()) {
+        store.settingsDir = SettingsFolder();
+        store.settingsFileName = "gleanorsetting.xml";
+    } else {
+        const std::string name = ExtractFileName(file);
+        store.settingsDir = file.substr(0, file.size() - name.size());
+        store.settingsFileName = name;
+    }
+    store.settingsPath = store.settingsDir + store.settingsFileName;
 }
 
 }  // namespace gleanor

@@ -1,6 +1,6 @@
 #pragma once
-// The process-wide settings store: the settings document and the values read from it, kept for
-// the whole run, and where the settings file lives.
+// The settings store: the settings document and the values read from it, kept for the whole run,
+// and where the settings file lives.
 
 #include <string>
 
@@ -8,22 +8,24 @@
 
 namespace gleanor {
 
-// The settings document, loaded or created at start-up; the only copy held.
-extern xml::settings::IXMLInvoerType settingsDoc;
-// Folder of the settings file, with a trailing delimiter.
-extern std::string settingsDir;
-// Name of the settings file, "gleanorsetting.xml".
-extern std::string settingsFileName;
-// settingsDir followed by settingsFileName.
-extern std::string settingsPath;
-// Program title as last read.
-extern std::string progTitle;
-// Description as last read.
-extern std::string progDescription;
-// `fn_results` as last read.
-extern std::string fnResults;
-// The catalogue path: as last read, or as last chosen by the user.
-extern std::string fnAvailableLabels;
+struct TSettingsStore {
+    // The settings document, loaded or created at start-up; the only copy held.
+    xml::settings::IXMLInvoerType settingsDoc;
+    // Folder of the settings file, with a trailing delimiter.
+    std::string settingsDir;
+    // Name of the settings file, "gleanorsetting.xml".
+    std::string settingsFileName;
+    // settingsDir followed by settingsFileName.
+    std::string settingsPath;
+    // Program title as last read.
+    std::string progTitle;
+    // Description as last read.
+    std::string progDescription;
+    // `fn_results` as last read.
+    std::string fnResults;
+    // The catalogue path: as last read, or as last chosen by the user.
+    std::string fnAvailableLabels;
+};
 
 // A new settings document (NewInvoer).
 xml::settings::IXMLInvoerType NewSettings();
@@ -34,10 +36,7 @@ xml::settings::IXMLInvoerType LoadSettings(const std::string& path);
 // delimiter. When the system reports no such folder the folder part is empty.
 std::string SettingsFolder();
 
-// Sets settingsDir, settingsFileName and settingsPath for SettingsFolder().
-void SetSettingsLocation();
-
-// Empties every value of the store (the state of a fresh process).
-void ResetSettingsStore();
+// Sets the store's location to the settings file in SettingsFolder(), or to `file` when given.
+void SetSettingsLocation(TSettingsStore& store, const std::string& file = std::string());
 
 }  // namespace gleanor

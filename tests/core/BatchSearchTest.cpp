@@ -16,6 +16,7 @@
 #include "core/LabelledFiles.h"
 #include "core/Paths.h"
 #include "core/ResultsExport.h"
+#include "core/Work.h"
 #include "documents/Errors.h"
 #include "support/TestSupport.h"
 
@@ -33,69 +34,96 @@ const std::string kDatum = "05-03-2025";
 const std::string kRefusal =
     "\": a label name holding \"/\" or \"\\\" would place its files outside the write directory.";
 
-using BatchFunction = std::function<void(const TStringGrid&, const TFoundFiles&, const std::string&,
-                                         const std::string&, TStringGrid&, TLines&, TBatchState&)>;
+using BatchFunction = std::function<void(const TBatchInput&, TSearchState&, TWork*)>;
 
-// The batch written out plainly: every catalogue row searches every file anew.
-void ReferenceSearchAllLabels(const TStringGrid& catalogue, const TFoundFiles& files,
-                              const std::string& schrijfDir, const std::string& datum,
-                              TStringGrid& results, TLines& log, TBatchState& state) {
-    const std::size_t n = files.Count();
-    const std::size_t r = catalogue.RowCount();
-    log.Clear();
-    for (std::size_t row = 0; row < r; ++row) {
-        state.zoekwoord = catalogue.Cell(3, row);
-        int hits = 0;
-        int fileHits = 0;
-        results.SetRowCount(0);
-        for (std::size_t j = 0; j < n; ++j) {
-            state.mijnLabels = xml::mijn_labels::LoadMijnlabels(files[j]);
+// One search of the batch written out plainly. On an error the counts tell of the rows kept,
+// which cannot be saved as if complete.
+void ReferenceSearch(const std::string& label, const std::shared_ptr<const TFoundFiles>& files,
+                     TSearchState& state) {
+    int hits = 0;
+    int fileHits = 0;
+    state.results.Reset(files);
+    state.resultsChanged = true;
+    try {
+        for (std::size_t j = 0; j < files->Count(); ++j) {
+            state.mijnLabels = xml::mijn_labels::LoadMijnlabels((*files)[j]);
             const auto entries = state.mijnLabels->Mijnlabel();
             const int count = entries->Count();
             bool fileHit = false;
             for (int e = 0; e < count; ++e) {
                 const auto entry = entries->Items(e);
-                if (!files.Collator().Equal(state.zoekwoord, entry->Naam())) continue;
+                if (!files->Collator().Equal(label, entry->Naam())) continue;
                 ++hits;
                 if (!fileHit) {
                     fileHit = true;
                     ++fileHits;
                 }
-                results.SetRowCount(hits);
-                const std::size_t last = hits - 1;
-                results.SetCell(0, last, std::to_string(j + 1));
-                results.SetCell(1, last, files[j]);
-                results.SetCell(2, last, entry->Naam());
-                results.SetCell(3, last, std::to_string(entry->Startrij()));
-                results.SetCell(4, last, std::to_string(entry->Eindrij()));
-                results.SetCell(5, last, entry->Starttijd());
-                results.SetCell(6, last, entry->Eindtijd());
-                results.SetCell(7, last, entry->Tekst());
+                std::string values[6];
+                std::string_view views[6];
+                int filled = 0;
+                try {
+                    values[0] = entry->Naam();
+                    filled = 1;
+                    values[1] = std::to_string(entry->Startrij());
+                    filled = 2;
+                    values[2] = std::to_string(entry->Eindrij());
+                    filled = 3;
+                    values[3] = entry->Starttijd();
+                    filled = 4;
+                    values[4] = entry->Eindtijd();
+                    filled = 5;
+                    values[5] = entry->Tekst();
+                    filled = 6;
+                } catch (...) {
+                    for (int v = 0; v < filled; ++v) views[v] = values[v];
+                    state.results.AddRow(static_cast<std::uint32_t>(j), views, filled);
+                    throw;
+                }
+                for (int v = 0; v < filled; ++v) views[v] = values[v];
+                state.results.AddRow(static_cast<std::uint32_t>(j), views, filled);
             }
         }
-        state.filesFoundText = std::to_string(fileHits) + " files found";
-        state.itemsFoundText = std::to_string(hits) + " items found";
-        state.fnSave = IncludeTrailingDelimiter(schrijfDir) + ProposedResultsName(state.zoekwoord);
+    } catch (...) {
+        const TSearchCounts kept = CountRows(state.results);
+        state.filesFoundText = FilesFoundText(kept.files);
+        state.itemsFoundText = ItemsFoundText(kept.hits);
+        state.saveEnabled = false;
+        throw;
+    }
+    state.filesFoundText = std::to_string(fileHits) + " files found";
+    state.itemsFoundText = std::to_string(hits) + " items found";
+}
+
+// The batch written out plainly: every catalogue row searches every file anew, then saves.
+void ReferenceSearchAllLabels(const TBatchInput& input, TSearchState& state, TWork*) {
+    CheckWriteDirectory(input.schrijfDir);
+    state.log.Clear();
+    for (const std::string& label : input.labels) {
+        state.zoekwoord = label;
+        ReferenceSearch(label, input.files, state);
+        state.fnSave = IncludeTrailingDelimiter(input.schrijfDir) + ProposedResultsName(label);
         try {
-            if (state.zoekwoord.find_first_of("/\\") != std::string::npos) {
-                throw UnsafePathError("Cannot save the results of label \"" + state.zoekwoord +
-                                      kRefusal);
+            if (label.find_first_of("/\\") != std::string::npos) {
+                throw UnsafePathError("Cannot save the results of label \"" + label + kRefusal);
             }
-            SaveResults(state.fnSave, state.zoekwoord, results, datum, state.fnExcel, log);
+            SaveResults(state.fnSave, label, state.results, input.datum, state.fnExcel, state.log);
         } catch (...) {
-            log.Add(state.fnSave);
+            state.log.Add(state.fnSave);
             throw;
         }
-        log.Add(state.fnSave);
+        state.log.Add(state.fnSave);
     }
 }
 
 // Everything a batch leaves behind.
 struct Outcome {
     std::string error;  // kind and message, or "" when the batch completed
+    bool logCleared = false;
     std::vector<std::string> log;
-    Rows grid;
+    Rows grid;  // empty with gridKept when the grid was left as it was
+    bool gridKept = false;
     std::string zoekwoord, fnSave, fnExcel, filesFoundText, itemsFoundText, loadedFile;
+    bool saveEnabled = false;
     std::map<std::string, std::string> written;  // files of the write directory and their bytes
 };
 
@@ -121,62 +149,85 @@ void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
 class BatchSearchTest : public ::testing::TestWithParam<Scenario> {
 protected:
-    BatchSearchTest() : collator_("en_US"), files_(collator_) {}
+    BatchSearchTest() : collator_("en_US"), files_(std::make_shared<TFoundFiles>(collator_)) {}
 
     void SetUp() override {
         const Scenario& s = GetParam();
         std::vector<std::string> paths;
         for (const auto& [name, content] : s.files) paths.push_back(corpus_.Write(name, content));
-        files_.AddAll(paths);
-        ASSERT_EQ(files_.Items(), paths);
+        files_->AddAll(paths);
+        ASSERT_EQ(files_->Items(), paths);
         writeDir_ = out_.MakeDir("write dir");
     }
 
-    Outcome Run(const BatchFunction& batch) {
+    // Runs a batch with a memory budget so small that the hits go to the temporary file.
+    Outcome Run(const BatchFunction& batch, std::size_t budget = std::size_t{64} << 20) {
         std::filesystem::remove_all(writeDir_);
         std::filesystem::create_directory(writeDir_);
         const Scenario& s = GetParam();
         for (const std::string& folder : s.folders) {
             std::filesystem::create_directory(std::filesystem::path(writeDir_) / folder);
         }
-        TStringGrid catalogue({"#", "Status", "Modified", "Name", "Description", "Proposer"},
-                              s.labels.size());
-        for (std::size_t r = 0; r < s.labels.size(); ++r) catalogue.SetCell(3, r, s.labels[r]);
-        TStringGrid results(ResultsGridHeaders(), 100);
-        results.SetCell(7, 99, "stale");
-        TLines log;
-        log.Add("old line");
-        TBatchState state{"before", "before.xml", "before.csv", "old files", "old items", nullptr};
+        TBatchInput input;
+        input.labels = s.labels;
+        input.files = files_;
+        input.schrijfDir = writeDir_;
+        input.datum = kDatum;
+        input.memoryBudget = budget;
+        TSearchState state;
+        state.zoekwoord = "before";
+        state.fnSave = "before.xml";
+        state.fnExcel = "before.csv";
+        state.filesFoundText = "old files";
+        state.itemsFoundText = "old items";
+        state.saveEnabled = true;
 
         Outcome o;
         try {
-            batch(catalogue, files_, writeDir_, kDatum, results, log, state);
+            batch(input, state, nullptr);
         } catch (const Error& e) {
             o.error = std::string(e.kind()) + ": " + e.what();
         }
-        o.log = log.Items();
-        o.grid = GridRows(results);
+        o.logCleared = state.log.Cleared();
+        o.log = state.log.Items();
+        o.gridKept = !state.resultsChanged;
+        if (state.resultsChanged) o.grid = GridRows(state.results);
         o.zoekwoord = state.zoekwoord;
         o.fnSave = state.fnSave;
         o.fnExcel = state.fnExcel;
         o.filesFoundText = state.filesFoundText;
         o.itemsFoundText = state.itemsFoundText;
+        o.saveEnabled = state.saveEnabled;
         o.loadedFile = state.mijnLabels ? state.mijnLabels->Datum() : "<none>";
         o.written = Snapshot(writeDir_);
         return o;
     }
 
     LabelCollator collator_;
-    TFoundFiles files_;
+    std::shared_ptr<TFoundFiles> files_;
     TempDir corpus_;
     TempDir out_;
     std::string writeDir_;
 };
 
+void ExpectSameOutcome(const Outcome& actual, const Outcome& expected) {
+    EXPECT_EQ(actual.error, expected.error);
+    EXPECT_EQ(actual.logCleared, expected.logCleared);
+    EXPECT_EQ(actual.log, expected.log);
+    EXPECT_EQ(actual.gridKept, expected.gridKept);
+    EXPECT_EQ(actual.grid, expected.grid);
+    EXPECT_EQ(actual.zoekwoord, expected.zoekwoord);
+    EXPECT_EQ(actual.fnSave, expected.fnSave);
+    EXPECT_EQ(actual.fnExcel, expected.fnExcel);
+    EXPECT_EQ(actual.filesFoundText, expected.filesFoundText);
+    EXPECT_EQ(actual.itemsFoundText, expected.itemsFoundText);
+    EXPECT_EQ(actual.saveEnabled, expected.saveEnabled);
+    EXPECT_EQ(actual.loadedFile, expected.loadedFile);
+    EXPECT_EQ(actual.written, expected.written);
+}
+
 TEST_P(BatchSearchTest, GivesTheOutcomeOfSearchingEveryFileForEveryLabel) {
     const Outcome expected = Run(ReferenceSearchAllLabels);
-    const Outcome actual = Run(SearchAllLabels);
-
     const std::string& start = GetParam().expectedError;
     if (start.empty()) {
         EXPECT_EQ(expected.error, "");
@@ -184,16 +235,15 @@ TEST_P(BatchSearchTest, GivesTheOutcomeOfSearchingEveryFileForEveryLabel) {
         EXPECT_EQ(expected.error.substr(0, start.size()), start) << expected.error;
     }
     EXPECT_EQ(expected.log.size(), GetParam().expectedLogLines);
-    EXPECT_EQ(actual.error, expected.error);
-    EXPECT_EQ(actual.log, expected.log);
-    EXPECT_EQ(actual.grid, expected.grid);
-    EXPECT_EQ(actual.zoekwoord, expected.zoekwoord);
-    EXPECT_EQ(actual.fnSave, expected.fnSave);
-    EXPECT_EQ(actual.fnExcel, expected.fnExcel);
-    EXPECT_EQ(actual.filesFoundText, expected.filesFoundText);
-    EXPECT_EQ(actual.itemsFoundText, expected.itemsFoundText);
-    EXPECT_EQ(actual.loadedFile, expected.loadedFile);
-    EXPECT_EQ(actual.written, expected.written);
+
+    {
+        SCOPED_TRACE("hits held in memory");
+        ExpectSameOutcome(Run(SearchAllLabels), expected);
+    }
+    {
+        SCOPED_TRACE("hits spilled to a temporary file");
+        ExpectSameOutcome(Run(SearchAllLabels, 1), expected);
+    }
 }
 
 // A corpus with case variants, empty and missing names, a label used in no file and varied
@@ -319,76 +369,177 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"EmptyRowsOverAndOver", Corpus(), std::vector<std::string>(12), "", 24}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BatchSearchLogTest, ListsTheTextFileAndThenTheDocumentOfEachLabel) {
-    LabelCollator collator("en_US");
-    TFoundFiles files(collator);
+// A small batch: one labelled file below `dir`, the labels given, the write folder "out dir".
+struct SmallBatch {
+    explicit SmallBatch(const std::vector<std::string>& labels,
+                        const std::vector<std::string>& entries = {
+                            Entry("A b", "1", "1", "1", "1", "")}) {
+        files->Add(dir.Write("a_labels.xml", LabelledFile("a", entries)));
+        input.labels = labels;
+        input.files = files;
+        input.schrijfDir = dir.MakeDir("out dir");
+        input.datum = kDatum;
+    }
+    LabelCollator collator{"en_US"};
+    std::shared_ptr<TFoundFiles> files = std::make_shared<TFoundFiles>(collator);
     TempDir dir;
-    files.Add(dir.Write("a_labels.xml", LabelledFile("a", {Entry("A b", "1", "1", "1", "1", "")})));
-    TStringGrid catalogue({"#", "Status", "Modified", "Name", "Description", "Proposer"}, 2);
-    catalogue.SetCell(3, 0, "a b");
-    catalogue.SetCell(3, 1, "B");
-    TStringGrid results(ResultsGridHeaders(), 0);
-    TLines log;
-    TBatchState state;
-    const std::string out = dir.MakeDir("out dir");
+    TBatchInput input;
+    TSearchState state;
+};
 
-    SearchAllLabels(catalogue, files, out, kDatum, results, log, state);
+TEST(BatchSearchLogTest, ListsTheTextFileAndThenTheDocumentOfEachLabel) {
+    SmallBatch b({"a b", "B"});
+    const std::string out = b.input.schrijfDir;
 
-    EXPECT_EQ(log.Items(),
+    SearchAllLabels(b.input, b.state);
+
+    EXPECT_TRUE(b.state.log.Cleared());
+    EXPECT_EQ(b.state.log.Items(),
               (std::vector<std::string>{out + "/Results_a_b.csv", out + "/Results_a_b.xml",
                                         out + "/Results_B.csv", out + "/Results_B.xml"}));
-    EXPECT_EQ(state.zoekwoord, "B");
-    EXPECT_EQ(state.fnSave, out + "/Results_B.xml");
-    EXPECT_EQ(state.fnExcel, out + "/Results_B.csv");
-    EXPECT_EQ(state.filesFoundText, "0 files found");
-    EXPECT_EQ(state.itemsFoundText, "0 items found");
+    EXPECT_EQ(b.state.zoekwoord, "B");
+    EXPECT_EQ(b.state.fnSave, out + "/Results_B.xml");
+    EXPECT_EQ(b.state.fnExcel, out + "/Results_B.csv");
+    EXPECT_EQ(b.state.filesFoundText, "0 files found");
+    EXPECT_EQ(b.state.itemsFoundText, "0 items found");
     EXPECT_NE(ReadFile(out + "/Results_a_b.xml").find("<naam>a b</naam>"), std::string::npos);
-    EXPECT_NE(ReadFile(out + "/Results_a_b.csv").find("1\t1\t\t" + files[0] + "\r\n"),
+    EXPECT_NE(ReadFile(out + "/Results_a_b.csv").find("1\t1\t\t" + (*b.files)[0] + "\r\n"),
               std::string::npos);
 }
 
 TEST(BatchSearchRefusalTest, ALabelWithADelimiterStopsTheBatchBeforeWriting) {
     for (const std::string label : {"x/../../escaped", "x\\..\\..\\escaped"}) {
         SCOPED_TRACE(label);
-        LabelCollator collator("en_US");
-        TFoundFiles files(collator);
-        TempDir dir;
-        files.Add(dir.Write("a_labels.xml",
-                            LabelledFile("a", {Entry(label, "1", "2", "3", "4", "hit")})));
-        const std::string out = dir.MakeDir("out");
+        SmallBatch b({"first", label, "never"}, {Entry(label, "1", "2", "3", "4", "hit")});
+        const std::string out = b.input.schrijfDir;
         // With this folder in place the path would resolve, to a file above the write directory.
-        dir.MakeDir("out/Results_x");
-        TStringGrid catalogue({"#", "Status", "Modified", "Name", "Description", "Proposer"}, 3);
-        catalogue.SetCell(3, 0, "first");
-        catalogue.SetCell(3, 1, label);
-        catalogue.SetCell(3, 2, "never");
-        TStringGrid results(ResultsGridHeaders(), 0);
-        TLines log;
-        TBatchState state;
+        b.dir.MakeDir("out dir/Results_x");
 
         try {
-            SearchAllLabels(catalogue, files, out, kDatum, results, log, state);
+            SearchAllLabels(b.input, b.state);
             ADD_FAILURE() << "no error";
         } catch (const UnsafePathError& e) {
             EXPECT_EQ(std::string(e.what()),
                       "Cannot save the results of label \"" + label + kRefusal);
         }
         const std::string fnSave = out + "/Results_" + label + ".xml";
-        EXPECT_EQ(log.Items(), (std::vector<std::string>{out + "/Results_first.csv",
-                                                         out + "/Results_first.xml", fnSave}));
-        EXPECT_EQ(state.fnSave, fnSave);
-        EXPECT_EQ(state.zoekwoord, label);
-        EXPECT_EQ(state.itemsFoundText, "1 items found");
-        EXPECT_EQ(GridRows(results), (Rows{{"1", files[0], label, "1", "2", "3", "4", "hit"}}));
-        EXPECT_EQ(Snapshot(dir.Path()),
+        EXPECT_EQ(b.state.log.Items(),
+                  (std::vector<std::string>{out + "/Results_first.csv", out + "/Results_first.xml",
+                                            fnSave}));
+        EXPECT_EQ(b.state.fnSave, fnSave);
+        EXPECT_EQ(b.state.zoekwoord, label);
+        EXPECT_EQ(b.state.itemsFoundText, "1 items found");
+        EXPECT_EQ(GridRows(b.state.results),
+                  (Rows{{"1", (*b.files)[0], label, "1", "2", "3", "4", "hit"}}));
+        EXPECT_EQ(Snapshot(b.dir.Path()),
                   (std::map<std::string, std::string>{
-                      {"a_labels.xml", ReadFile(files[0])},
-                      {"out", "<folder>"},
-                      {"out/Results_x", "<folder>"},
-                      {"out/Results_first.xml", ReadFile(out + "/Results_first.xml")},
-                      {"out/Results_first.csv", ReadFile(out + "/Results_first.csv")}}));
+                      {"a_labels.xml", ReadFile((*b.files)[0])},
+                      {"out dir", "<folder>"},
+                      {"out dir/Results_x", "<folder>"},
+                      {"out dir/Results_first.xml", ReadFile(out + "/Results_first.xml")},
+                      {"out dir/Results_first.csv", ReadFile(out + "/Results_first.csv")}}));
     }
 }
+
+TEST(BatchWriteDirectoryTest, TheRootOrNoFolderWritesNothing) {
+    for (const std::string folder : {"", "/", "//", "/.", "/tmp/.."}) {
+        SCOPED_TRACE(folder);
+        SmallBatch b({"a b"});
+        b.input.schrijfDir = folder;
+        b.state.log.Add("kept");
+        try {
+            SearchAllLabels(b.input, b.state);
+            ADD_FAILURE() << "no error";
+        } catch (const UnsafePathError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Choose a write directory on the Settings tab first: the results of all "
+                      "labels are not written into the file system's root.");
+        }
+        EXPECT_FALSE(b.state.log.Cleared());
+        EXPECT_EQ(b.state.log.Items(), std::vector<std::string>{"kept"});
+        EXPECT_FALSE(std::filesystem::exists("/Results_a_b.xml"));
+    }
+}
+
+// A stop asked for between files or labels: the labels before it are in place, whole; nothing
+// of the label it came before is written, and no temporary file is left.
+struct CancelPoint {
+    const char* name;
+    bool beforeLabel;                  // stop before saving a label, or while the files are read
+    std::size_t index;                 // the label (from 0) or the file it comes before
+    std::vector<std::string> written;  // the result files left in the write directory
+    std::string lastLine;
+};
+
+void PrintTo(const CancelPoint& c, std::ostream* os) { *os << c.name; }
+
+class BatchCancelTest : public ::testing::TestWithParam<CancelPoint> {};
+
+TEST_P(BatchCancelTest, LeavesOnlyWholePairsOfTheLabelsBefore) {
+    const CancelPoint& c = GetParam();
+    LabelCollator collator("en_US");
+    auto files = std::make_shared<TFoundFiles>(collator);
+    TempDir dir;
+    for (int i = 0; i < 5; ++i) {
+        files->Add(dir.Write("f" + std::to_string(i) + "_labels.xml",
+                             LabelledFile("f", {Entry("A", "1", "1", "1", "1", "a"),
+                                                Entry("B", "2", "2", "2", "2", "b")})));
+    }
+    TBatchInput input{{"A", "B", "C"}, files, dir.MakeDir("out"), kDatum};
+    TSearchState state;
+    TWork work;
+    if (c.beforeLabel) {
+        work.onLabel = [&](std::size_t label) {
+            if (label == c.index + 1) work.Cancel();
+        };
+    } else {
+        work.onStep = [&](std::size_t file) {
+            if (file == c.index) work.Cancel();
+        };
+    }
+
+    EXPECT_THROW(SearchAllLabels(input, state, &work), TCancelled);
+
+    std::vector<std::string> written;
+    for (const auto& item : std::filesystem::directory_iterator(input.schrijfDir)) {
+        written.push_back(item.path().filename().string());
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, c.written);
+    std::vector<std::string> expectedLog;
+    for (const std::string& name : c.written) {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0) {
+            const std::string base = input.schrijfDir + "/" + name.substr(0, name.size() - 4);
+            expectedLog.push_back(base + ".csv");
+            expectedLog.push_back(base + ".xml");
+        }
+    }
+    expectedLog.push_back(c.lastLine);
+    EXPECT_EQ(state.log.Items(), expectedLog);
+    for (const std::string& name : c.written) {
+        if (name.compare(name.size() - 4, 4, ".xml") != 0) continue;
+        EXPECT_NE(ReadFile(input.schrijfDir + "/" + name).find("</zoek>"), std::string::npos)
+            << name << " is not whole";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, BatchCancelTest,
+    ::testing::Values(
+        CancelPoint{"BeforeTheFirstFile", false, 0, {}, "Batch cancelled before label A"},
+        CancelPoint{"BetweenFiles", false, 3, {}, "Batch cancelled before label A"},
+        CancelPoint{"BeforeTheFirstLabel", true, 0, {}, "Batch cancelled before label A"},
+        CancelPoint{"BeforeTheSecondLabel",
+                    true,
+                    1,
+                    {"Results_A.csv", "Results_A.xml"},
+                    "Batch cancelled before label B"},
+        CancelPoint{"BeforeTheLastLabel",
+                    true,
+                    2,
+                    {"Results_A.csv", "Results_A.xml", "Results_B.csv", "Results_B.xml"},
+                    "Batch cancelled before label C"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace gleanor

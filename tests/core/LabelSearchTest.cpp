@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ using Rows = std::vector<std::vector<std::string>>;
 class LabelSearchTest : public ::testing::Test {
 protected:
     LabelSearchTest()
-        : collator_("en_US"), files_(collator_), results_(ResultsGridHeaders(), 100) {}
+        : collator_("en_US"), files_(std::make_shared<TFoundFiles>(collator_)), results_(100) {}
 
     // Writes the labelled files (names sort in this order) and lists them.
     void MakeFiles(const std::vector<std::vector<std::string>>& entriesPerFile) {
@@ -34,17 +35,17 @@ protected:
             const std::string name = std::string(1, char('a' + i)) + "_labels.xml";
             paths_.push_back(dir_.Write(name, LabelledFile("file " + name, entriesPerFile[i])));
         }
-        files_.AddAll(paths_);
-        ASSERT_EQ(files_.Items(), paths_);
+        files_->AddAll(paths_);
+        ASSERT_EQ(files_->Items(), paths_);
     }
 
     TSearchCounts Search(const std::string& zoekwoord) {
-        return SearchLabel(zoekwoord, files_, results_, log_, mijnLabels_);
+        return SearchLabel(zoekwoord, files_, results_, &log_, mijnLabels_);
     }
 
     LabelCollator collator_;
-    TFoundFiles files_;
-    TStringGrid results_;
+    std::shared_ptr<TFoundFiles> files_;
+    TResultsGrid results_;
     TLines log_;
     xml::mijn_labels::IXMLMijnlabelsType mijnLabels_;
     TempDir dir_;
@@ -117,7 +118,7 @@ TEST_F(LabelSearchTest, NoFilesOrNoHitsEmptyTheGrid) {
     EXPECT_EQ(log_.Count(), 0u);
 
     MakeFiles({{Entry("Speech", "1", "1", "1", "1", "a")}});
-    results_.SetRowCount(5);
+    results_ = TResultsGrid(5);
     const TSearchCounts counts = Search("Music");
     EXPECT_EQ(counts.files, 0);
     EXPECT_EQ(counts.hits, 0);

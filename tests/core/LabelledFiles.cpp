@@ -53,6 +53,14 @@ std::vector<std::vector<std::string>> GridRows(const TStringGrid& grid) {
     return rows;
 }
 
+std::vector<std::vector<std::string>> GridRows(const TResultsGrid& grid) {
+    std::vector<std::vector<std::string>> rows(grid.RowCount());
+    for (std::size_t r = 0; r < grid.RowCount(); ++r) {
+        for (std::size_t c = 0; c < grid.ColCount(); ++c) rows[r].push_back(grid.CellText(c, r));
+    }
+    return rows;
+}
+
 TStringGrid ResultsGrid(const std::vector<std::vector<std::string>>& rows) {
     TStringGrid grid(ResultsGridHeaders(), rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {

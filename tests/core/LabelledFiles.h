@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ResultsGrid.h"
 #include "core/StringGrid.h"
 
 namespace gleanor::test {
@@ -19,8 +20,9 @@ std::string Entry(const std::string& naam, const std::string& startrij, const st
 // A labelled file holding these `mijnlabel` elements (raw XML); `datum` tells files apart.
 std::string LabelledFile(const std::string& datum, const std::vector<std::string>& entries);
 
-// Every cell of a grid, row by row.
+// Every cell of a grid, row by row, as shown.
 std::vector<std::vector<std::string>> GridRows(const TStringGrid& grid);
+std::vector<std::vector<std::string>> GridRows(const TResultsGrid& grid);
 
 // A results grid holding these rows (eight cells each).
 TStringGrid ResultsGrid(const std::vector<std::vector<std::string>>& rows);

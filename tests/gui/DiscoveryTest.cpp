@@ -11,9 +11,9 @@
 namespace gleanor::test {
 namespace {
 
-QStringList ListBoxItems(const TformGleanor& w) {
+QStringList ListBoxItems(const TUi& ui) {
     QStringList items;
-    const QAbstractItemModel* model = w.lbLabelfiles->model();
+    const QAbstractItemModel* model = ui.lbLabelfiles->model();
     for (int i = 0; i < model->rowCount(); ++i) items << model->index(i, 0).data().toString();
     return items;
 }
@@ -27,53 +27,61 @@ TEST_F(GuiTest, ConfirmedFolderIsScannedAndListedInPathOrder) {
     const std::string r = work.PathOf("r");
     dialogs.Confirm(Kind::Folder, Q(r));
 
-    w.miSelectLabelsFiles->trigger();
+    ui.miSelectLabelsFiles->trigger();
+
+    WaitIdle();
 
     ASSERT_EQ(dialogs.Calls().size(), 1u);
     EXPECT_EQ(dialogs.Calls()[0].caption, "Select your default reading directory ");
     EXPECT_EQ(S(dialogs.Calls()[0].startFolder), SettingsDir());
-    EXPECT_EQ(ListBoxItems(w), (QStringList{Q(r + "/b_labels.xml"), Q(r + "/C_labels.xml"),
-                                            Q(r + "/sub/a_labels.xml")}));
-    EXPECT_EQ(w.laFooter3->text(), "3 label files found");
-    EXPECT_EQ(w.laFooter5->text(), "3 label files found");
-    EXPECT_EQ(S(w.edLeesDir->text()), r + "/");
-    EXPECT_EQ(Probe::LeesDir(w), r);
-    EXPECT_EQ(w.tcData->currentWidget(), w.tiLabelfiles);
+    EXPECT_EQ(ListBoxItems(ui), (QStringList{Q(r + "/b_labels.xml"), Q(r + "/C_labels.xml"),
+                                             Q(r + "/sub/a_labels.xml")}));
+    EXPECT_EQ(ui.laFooter3->text(), "3 label files found");
+    EXPECT_EQ(ui.laFooter5->text(), "3 label files found");
+    EXPECT_EQ(S(ui.edLeesDir->text()), r + "/");
+    EXPECT_EQ(w.Session().LeesDir(), r);
+    EXPECT_EQ(ui.tcData->currentWidget(), ui.tiLabelfiles);
 }
 
 TEST_F(GuiTest, CancelAfterAScanKeepsTheListAndEmptiesTheReadDirectory) {
     TformGleanor& w = Start();
     work.Write("r/x_labels.xml", "x");
     dialogs.Confirm(Kind::Folder, Q(work.PathOf("r")));
-    w.miSelectLabelsFiles->trigger();
-    const QStringList before = ListBoxItems(w);
-    const QString field = w.edLeesDir->text();
+    ui.miSelectLabelsFiles->trigger();
+    WaitIdle();
+    const QStringList before = ListBoxItems(ui);
+    const QString field = ui.edLeesDir->text();
     dialogs.Cancel(Kind::Folder);
 
-    w.miSelectLabelsFiles->trigger();
+    ui.miSelectLabelsFiles->trigger();
+
+    WaitIdle();
 
     EXPECT_EQ(S(dialogs.Calls()[1].startFolder), work.PathOf("r"));
-    EXPECT_EQ(ListBoxItems(w), before);
-    EXPECT_EQ(Probe::Found(w).Count(), 1u);
-    EXPECT_EQ(w.laFooter3->text(), "No label files looked at");
-    EXPECT_EQ(w.laFooter5->text(), "No label files looked at");
-    EXPECT_EQ(Probe::LeesDir(w), "");
-    EXPECT_EQ(w.edLeesDir->text(), field);
+    EXPECT_EQ(ListBoxItems(ui), before);
+    EXPECT_EQ(w.Session().Found()->Count(), 1u);
+    EXPECT_EQ(ui.laFooter3->text(), "No label files looked at");
+    EXPECT_EQ(ui.laFooter5->text(), "No label files looked at");
+    EXPECT_EQ(w.Session().LeesDir(), "");
+    EXPECT_EQ(ui.edLeesDir->text(), field);
 }
 
 TEST_F(GuiTest, FolderWithoutLabelledFilesGivesAnEmptyList) {
     TformGleanor& w = Start();
     work.Write("r/a_labels.xml", "x");
     dialogs.Confirm(Kind::Folder, Q(work.PathOf("r")));
-    w.miSelectLabelsFiles->trigger();
+    ui.miSelectLabelsFiles->trigger();
+    WaitIdle();
     work.Write("empty/readme.txt", "x");
     dialogs.Confirm(Kind::Folder, Q(work.PathOf("empty")));
 
-    w.miSelectLabelsFiles->trigger();
+    ui.miSelectLabelsFiles->trigger();
 
-    EXPECT_TRUE(ListBoxItems(w).isEmpty());
-    EXPECT_EQ(w.laFooter3->text(), "0 label files found");
-    EXPECT_EQ(w.laFooter5->text(), "0 label files found");
+    WaitIdle();
+
+    EXPECT_TRUE(ListBoxItems(ui).isEmpty());
+    EXPECT_EQ(ui.laFooter3->text(), "0 label files found");
+    EXPECT_EQ(ui.laFooter5->text(), "0 label files found");
 }
 
 }  // namespace

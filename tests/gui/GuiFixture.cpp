@@ -1,15 +1,12 @@
 #include "gui/GuiFixture.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <cstdlib>
-
-#include "core/defSettingsGleanor.h"
 
 namespace gleanor::test {
 
-void GuiTest::SetUp() {
-    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
-    ResetSettingsStore();
-}
+void GuiTest::SetUp() { setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1); }
 
 void GuiTest::TearDown() {
     window.reset();
@@ -20,15 +17,23 @@ void GuiTest::TearDown() {
     EXPECT_TRUE(dialogs.PendingApplicationErrors().isEmpty())
         << "unexpected start-up box: "
         << dialogs.PendingApplicationErrors().join(QStringLiteral(" | ")).toStdString();
-    ResetSettingsStore();
 }
 
 TformGleanor& GuiTest::Start() {
-    // A new window is a new run of the program: its settings store starts empty.
     window.reset();
-    ResetSettingsStore();
     window = std::make_unique<TformGleanor>(dialogs);
+    ui = TUi(*window);
     return *window;
+}
+
+void GuiTest::WaitIdle() {
+    QElapsedTimer waited;
+    waited.start();
+    while (window && window->Busy()) {
+        // A deadlock must fail the test, not hang the run.
+        ASSERT_LT(waited.elapsed(), 30000) << "the work did not end";
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 }
 
 std::string GuiTest::SettingsDir() const { return config.Path() + "/Gleanor/"; }

@@ -48,8 +48,8 @@ TEST_F(GuiTest, ProgramGoesOnAfterAnError) {
     Probe::Run(w, [] { throw Error("boom"); });
     EXPECT_EQ(dialogs.TakeErrors(), QStringList{"boom."});
 
-    w.miSearchLabel->trigger();
-    EXPECT_EQ(w.tcData->currentWidget(), w.tibeschikbareLabelsVolledig);
+    ui.miSearchLabel->trigger();
+    EXPECT_EQ(ui.tcData->currentWidget(), ui.tibeschikbareLabelsVolledig);
     EXPECT_TRUE(dialogs.PendingErrors().isEmpty());
 }
 
@@ -57,7 +57,7 @@ TEST_F(GuiTest, ExitClosesTheWindow) {
     TformGleanor& w = Start();
     w.show();
     ASSERT_TRUE(w.isVisible());
-    w.miExit->trigger();
+    ui.miExit->trigger();
     EXPECT_FALSE(w.isVisible());
 }
 

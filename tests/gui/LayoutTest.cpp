@@ -45,42 +45,42 @@ TEST(ImageLijstTest, EveryEntryRendersAndUnknownNamesGiveNoIcon) {
 
 TEST_F(GuiTest, MenuBarItemsTextsIconsAndStates) {
     TformGleanor& w = Start();
-    const QList<QAction*> top = w.mbCorrector->actions();
+    const QList<QAction*> top = ui.mbCorrector->actions();
     ASSERT_EQ(top.size(), 4);
-    EXPECT_EQ(top[0], w.miExit);
-    EXPECT_EQ(top[1], w.miLabels);
-    EXPECT_EQ(top[2], w.miSearchLabel);
-    EXPECT_EQ(top[3], w.miSave);
+    EXPECT_EQ(top[0], ui.miExit);
+    EXPECT_EQ(top[1], ui.miLabels);
+    EXPECT_EQ(top[2], ui.miSearchLabel);
+    EXPECT_EQ(top[3], ui.miSave);
     struct Item {
         QAction* action;
         const char* text;
         bool enabled;
     };
-    for (const Item& item :
-         {Item{w.miExit, "Exit", true}, Item{w.miLabels, "Label files", true},
-          Item{w.miSelectLabelsFiles, "Select Labels files directories", true},
-          Item{w.miOpenAvialable, "Open available label file", true},
-          Item{w.miSearchLabel, "Search for label", true}, Item{w.miSave, "Save results", false}}) {
+    for (const Item& item : {Item{ui.miExit, "Exit", true}, Item{ui.miLabels, "Label files", true},
+                             Item{ui.miSelectLabelsFiles, "Select Labels files directories", true},
+                             Item{ui.miOpenAvialable, "Open available label file", true},
+                             Item{ui.miSearchLabel, "Search for label", true},
+                             Item{ui.miSave, "Save results", false}}) {
         EXPECT_EQ(item.action->text(), item.text);
         EXPECT_EQ(item.action->isEnabled(), item.enabled) << item.text;
         EXPECT_TRUE(Renders(item.action->icon())) << item.text;
     }
-    EXPECT_EQ(w.miLabels->menu()->actions(),
-              (QList<QAction*>{w.miSelectLabelsFiles, w.miOpenAvialable}));
-    EXPECT_EQ(w.mbCorrector->height(), 24);
+    EXPECT_EQ(ui.miLabels->menu()->actions(),
+              (QList<QAction*>{ui.miSelectLabelsFiles, ui.miOpenAvialable}));
+    EXPECT_EQ(ui.mbCorrector->height(), 24);
 }
 
 TEST_F(GuiTest, TabsInOrderWithTheirIcons) {
     TformGleanor& w = Start();
     const QStringList texts{"Settings", "Labeled files", "Available Labels", "Files with the label",
                             "Rommel"};
-    const QList<QWidget*> tabs{w.tiSettings, w.tiLabelfiles, w.tibeschikbareLabelsVolledig,
-                               w.tiFilesMetLabel, w.tiRommel};
-    ASSERT_EQ(w.tcData->count(), 5);
+    const QList<QWidget*> tabs{ui.tiSettings, ui.tiLabelfiles, ui.tibeschikbareLabelsVolledig,
+                               ui.tiFilesMetLabel, ui.tiRommel};
+    ASSERT_EQ(ui.tcData->count(), 5);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(w.tcData->widget(i), tabs[i]);
-        EXPECT_EQ(w.tcData->tabText(i), texts[i]);
-        EXPECT_EQ(Renders(w.tcData->tabIcon(i)), i != 4) << S(texts[i]);
+        EXPECT_EQ(ui.tcData->widget(i), tabs[i]);
+        EXPECT_EQ(ui.tcData->tabText(i), texts[i]);
+        EXPECT_EQ(Renders(ui.tcData->tabIcon(i)), i != 4) << S(texts[i]);
     }
 }
 
@@ -91,10 +91,10 @@ TEST_F(GuiTest, GridColumnsAndDesignedWidths) {
         QStringList headers;
         std::vector<int> widths;  // 0: the view's default width
     };
-    for (const Grid& g : {Grid{w.sgZoekResultaten,
+    for (const Grid& g : {Grid{ui.sgZoekResultaten,
                                {"#", "Status", "Modified", "Name", "Description", "Proposer"},
                                {25, 79, 95, 183, 663, 0}},
-                          Grid{w.sgFilesMetLabel,
+                          Grid{ui.sgFilesMetLabel,
                                {"#", "Filename", "Label", "Start row", "End row", "Start time",
                                 "End time", "Resulting text"},
                                {25, 359, 135, 63, 68, 122, 127, 802}}}) {
@@ -113,72 +113,72 @@ TEST_F(GuiTest, GridColumnsAndDesignedWidths) {
 
 TEST_F(GuiTest, SettingsTabControls) {
     TformGleanor& w = Start();
-    EXPECT_EQ(w.gbSettings->title(), "Directories and Files");
-    EXPECT_EQ(w.gbSettings->height(), 457);
-    EXPECT_EQ(w.Label16->text(), "Title of the program");
-    EXPECT_TRUE(w.Label16->font().bold());
-    EXPECT_EQ(w.Label15->text(), "Description");
-    EXPECT_TRUE(w.Label15->font().bold());
-    EXPECT_TRUE(w.edTitel->isEnabled());
-    EXPECT_TRUE(w.edDescription->isEnabled());
+    EXPECT_EQ(ui.gbSettings->title(), "Directories and Files");
+    EXPECT_EQ(ui.gbSettings->height(), 457);
+    EXPECT_EQ(ui.Label16->text(), "Title of the program");
+    EXPECT_TRUE(ui.Label16->font().bold());
+    EXPECT_EQ(ui.Label15->text(), "Description");
+    EXPECT_TRUE(ui.Label15->font().bold());
+    EXPECT_TRUE(ui.edTitel->isEnabled());
+    EXPECT_TRUE(ui.edDescription->isEnabled());
     struct Button {
         QToolButton* button;
         const char* text;
     };
     for (const Button& b :
-         {Button{w.btOpenLeesDir, "Select the \"Default Read directory\""},
-          Button{w.btOpenSchrijfDir, "Select the \"Default Write directory\""},
-          Button{w.btSelecteerBeschikbareLabels, "Select the General Available Lable-file"}}) {
+         {Button{ui.btOpenLeesDir, "Select the \"Default Read directory\""},
+          Button{ui.btOpenSchrijfDir, "Select the \"Default Write directory\""},
+          Button{ui.btSelecteerBeschikbareLabels, "Select the General Available Lable-file"}}) {
         EXPECT_EQ(b.button->text(), b.text);
         EXPECT_TRUE(b.button->font().bold()) << b.text;
         EXPECT_TRUE(b.button->autoRaise()) << b.text;
         EXPECT_TRUE(Renders(b.button->icon())) << b.text;
     }
-    for (QLineEdit* field : {w.edLeesDir, w.edSchrijfDir, w.edAvailableLabels}) {
+    for (QLineEdit* field : {ui.edLeesDir, ui.edSchrijfDir, ui.edAvailableLabels}) {
         EXPECT_FALSE(field->isEnabled());
         EXPECT_EQ(field->toolTip(),
                   "Dit is de standaard map waar het Excel-bestand met de fokaanvragen ligt "
                   "opgeslagen");
     }
-    EXPECT_TRUE(w.edSchrijfDir->isReadOnly());
-    for (QLabel* icon : {w.imLeesDir, w.imAV, w.imALabel}) {
+    EXPECT_TRUE(ui.edSchrijfDir->isReadOnly());
+    for (QLabel* icon : {ui.imLeesDir, ui.imAV, ui.imALabel}) {
         EXPECT_EQ(icon->size(), QSize(16, 16));
         EXPECT_FALSE(icon->pixmap().isNull());
     }
-    EXPECT_EQ(w.btSlaInstellingenOp->text(), "Save these settings");
-    EXPECT_EQ(w.btSlaInstellingenOp->size(), QSize(141, 25));
-    EXPECT_TRUE(w.btSlaInstellingenOp->icon().isNull());
-    EXPECT_EQ(w.laFooter5->height(), 25);
+    EXPECT_EQ(ui.btSlaInstellingenOp->text(), "Save these settings");
+    EXPECT_EQ(ui.btSlaInstellingenOp->size(), QSize(141, 25));
+    EXPECT_TRUE(ui.btSlaInstellingenOp->icon().isNull());
+    EXPECT_EQ(ui.laFooter5->height(), 25);
 }
 
 TEST_F(GuiTest, HeaderSearchBoxAndFooter) {
     TformGleanor& w = Start();
-    EXPECT_EQ(w.HeaderLabel->text(), "Gleanor v1.5");
-    EXPECT_EQ(w.HeaderLabel->font().pointSize(), 20);
-    EXPECT_EQ(w.ToolBar1->height(), 48);
-    for (QLabel* logo : {w.Image4, w.Image3}) {
+    EXPECT_EQ(ui.HeaderLabel->text(), "Gleanor v1.5");
+    EXPECT_EQ(ui.HeaderLabel->font().pointSize(), 20);
+    EXPECT_EQ(ui.ToolBar1->height(), 48);
+    for (QLabel* logo : {ui.Image4, ui.Image3}) {
         EXPECT_EQ(logo->size(), QSize(81, 48));
         EXPECT_FALSE(logo->pixmap().isNull());
     }
     const QColor gold(QStringLiteral("gold"));
-    EXPECT_EQ(w.reHader->palette().color(QPalette::Window), gold);
-    EXPECT_EQ(w.reFooter->palette().color(QPalette::Window), gold);
-    EXPECT_EQ(w.Footer->height(), 76);
+    EXPECT_EQ(ui.reHader->palette().color(QPalette::Window), gold);
+    EXPECT_EQ(ui.reFooter->palette().color(QPalette::Window), gold);
+    EXPECT_EQ(ui.Footer->height(), 76);
 
-    EXPECT_EQ(w.gbSearch->title(), "Search box");
-    EXPECT_EQ(w.gbSearch->width(), 197);
-    EXPECT_EQ(w.Label2->text(), "Search in all the files for:");
-    EXPECT_EQ(w.laZoekOp->text(), "Search word");
-    EXPECT_TRUE(w.laZoekOp->font().bold());
-    EXPECT_EQ(w.btZoekLabels->text(), "Search for files with this label");
-    EXPECT_TRUE(Renders(w.btZoekLabels->icon()));
-    EXPECT_TRUE(w.Text1->font().italic());
-    EXPECT_EQ(w.Text1->height(), 101);
-    EXPECT_EQ(w.cbDoAll->text(), "Do All labels");
-    EXPECT_FALSE(w.cbDoAll->isChecked());
-    EXPECT_EQ(w.laAantalGevondenFiles->text(), "Nothing found");
-    EXPECT_EQ(w.laAantalGevondenItems->text(), "Nothing found");
-    EXPECT_EQ(w.gbLabelFiles->title(), "All Label Files found");
+    EXPECT_EQ(ui.gbSearch->title(), "Search box");
+    EXPECT_EQ(ui.gbSearch->width(), 197);
+    EXPECT_EQ(ui.Label2->text(), "Search in all the files for:");
+    EXPECT_EQ(ui.laZoekOp->text(), "Search word");
+    EXPECT_TRUE(ui.laZoekOp->font().bold());
+    EXPECT_EQ(ui.btZoekLabels->text(), "Search for files with this label");
+    EXPECT_TRUE(Renders(ui.btZoekLabels->icon()));
+    EXPECT_TRUE(ui.Text1->font().italic());
+    EXPECT_EQ(ui.Text1->height(), 101);
+    EXPECT_EQ(ui.cbDoAll->text(), "Do All labels");
+    EXPECT_FALSE(ui.cbDoAll->isChecked());
+    EXPECT_EQ(ui.laAantalGevondenFiles->text(), "Nothing found");
+    EXPECT_EQ(ui.laAantalGevondenItems->text(), "Nothing found");
+    EXPECT_EQ(ui.gbLabelFiles->title(), "All Label Files found");
 
     EXPECT_EQ(w.OpenDialoog.Filter, "XML-file|*.xml|Text-file|*.txt|All files|*.*");
     EXPECT_EQ(w.SaveDialoog.Filter, "xml-file|*.xml|srt-file|*.srt|txt-file|*.txt|All files|*.*");

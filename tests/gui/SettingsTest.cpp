@@ -25,11 +25,11 @@ class FolderButtonTest : public GuiTest, public ::testing::WithParamInterface<Fo
 TEST_P(FolderButtonTest, ChoiceSetsTheFolderAndTheField) {
     const FolderCase& c = GetParam();
     TformGleanor& w = Start();
-    QToolButton* button = c.write ? w.btOpenSchrijfDir : w.btOpenLeesDir;
-    QLineEdit* field = c.write ? w.edSchrijfDir : w.edLeesDir;
-    QLabel* footer = c.write ? w.laFooter2 : w.laFooter1;
+    QToolButton* button = c.write ? ui.btOpenSchrijfDir : ui.btOpenLeesDir;
+    QLineEdit* field = c.write ? ui.edSchrijfDir : ui.edLeesDir;
+    QLabel* footer = c.write ? ui.laFooter2 : ui.laFooter1;
     const std::string before = S(field->text());
-    const std::string start = c.write ? Probe::SchrijfDir(w) : Probe::LeesDir(w);
+    const std::string start = c.write ? w.Session().SchrijfDir() : w.Session().LeesDir();
     const std::string chosen = std::string(c.chosen).empty() ? work.Path() : work.MakeDir(c.chosen);
     if (c.confirm) {
         dialogs.Confirm(Kind::Folder, Q(chosen));
@@ -43,7 +43,7 @@ TEST_P(FolderButtonTest, ChoiceSetsTheFolderAndTheField) {
     EXPECT_EQ(dialogs.Calls()[0].caption, c.write ? "Select your default writting directory "
                                                   : "Select your default reading directory ");
     EXPECT_EQ(S(dialogs.Calls()[0].startFolder), start);
-    const std::string& held = c.write ? Probe::SchrijfDir(w) : Probe::LeesDir(w);
+    const std::string& held = c.write ? w.Session().SchrijfDir() : w.Session().LeesDir();
     EXPECT_EQ(held, c.confirm ? chosen : "");
     EXPECT_EQ(S(field->text()), c.confirm ? chosen + "/" : before);
     EXPECT_EQ(S(footer->text()), before);  // the footer follows only a save
@@ -59,16 +59,16 @@ INSTANTIATE_TEST_SUITE_P(Table, FolderButtonTest,
 TEST_F(GuiTest, SaveAfterCancelledWriteChoiceStoresTheFieldAndRestoresTheFolder) {
     TformGleanor& w = Start();
     dialogs.Confirm(Kind::Folder, Q(work.Path()));
-    w.btOpenSchrijfDir->click();
-    w.btSlaInstellingenOp->click();
+    ui.btOpenSchrijfDir->click();
+    ui.btSlaInstellingenOp->click();
     dialogs.Cancel(Kind::Folder);
-    w.btOpenSchrijfDir->click();
-    EXPECT_EQ(Probe::SchrijfDir(w), "");
+    ui.btOpenSchrijfDir->click();
+    EXPECT_EQ(w.Session().SchrijfDir(), "");
 
-    w.btSlaInstellingenOp->click();
+    ui.btSlaInstellingenOp->click();
 
-    EXPECT_EQ(Probe::SchrijfDir(w), work.Path() + "/");
-    EXPECT_EQ(S(w.laFooter2->text()), work.Path() + "/");
+    EXPECT_EQ(w.Session().SchrijfDir(), work.Path() + "/");
+    EXPECT_EQ(S(ui.laFooter2->text()), work.Path() + "/");
     EXPECT_NE(ReadFile(SettingsFile()).find("<schrijfdir>" + work.Path() + "/</schrijfdir>"),
               std::string::npos);
 }
@@ -79,59 +79,59 @@ TEST_F(GuiTest, CatalogueFileChoiceIsStoredOnlyBySave) {
     w.OpenDialoog.FilterIndex = 3;
     dialogs.Confirm(Kind::Open, Q(catalogue));
 
-    w.btSelecteerBeschikbareLabels->click();
+    ui.btSelecteerBeschikbareLabels->click();
 
     ASSERT_EQ(dialogs.Calls().size(), 1u);
     EXPECT_EQ(dialogs.Calls()[0].filterIndex, 1);
     EXPECT_EQ(dialogs.Calls()[0].fileName, "");
     EXPECT_EQ(S(dialogs.Calls()[0].startFolder), SettingsDir());
     EXPECT_EQ(dialogs.Calls()[0].filter, "XML-file|*.xml|Text-file|*.txt|All files|*.*");
-    EXPECT_EQ(fnAvailableLabels, catalogue);
-    EXPECT_EQ(S(w.edAvailableLabels->text()), catalogue);
-    EXPECT_EQ(w.laFooter3->text(), "");
-    EXPECT_EQ(Probe::Catalogue(w).RowCount(), 100u);  // nothing is loaded
+    EXPECT_EQ(w.Session().Settings().fnAvailableLabels, catalogue);
+    EXPECT_EQ(S(ui.edAvailableLabels->text()), catalogue);
+    EXPECT_EQ(ui.laFooter3->text(), "");
+    EXPECT_EQ(w.Session().Catalogue().RowCount(), 100u);  // nothing is loaded
     EXPECT_EQ(ReadFile(SettingsFile()).find(catalogue), std::string::npos);
 
-    w.btSlaInstellingenOp->click();
+    ui.btSlaInstellingenOp->click();
     EXPECT_NE(
         ReadFile(SettingsFile()).find("<fn_availablelabels>" + catalogue + "</fn_availablelabels>"),
         std::string::npos);
-    EXPECT_EQ(S(w.laFooter3->text()), catalogue);
+    EXPECT_EQ(S(ui.laFooter3->text()), catalogue);
 }
 
 TEST_F(GuiTest, CancelledCatalogueFileChoiceChangesNothing) {
     TformGleanor& w = Start();
     dialogs.Cancel(Kind::Open);
-    w.btSelecteerBeschikbareLabels->click();
-    EXPECT_EQ(fnAvailableLabels, "");
-    EXPECT_EQ(w.edAvailableLabels->text(), "");
+    ui.btSelecteerBeschikbareLabels->click();
+    EXPECT_EQ(w.Session().Settings().fnAvailableLabels, "");
+    EXPECT_EQ(ui.edAvailableLabels->text(), "");
 }
 
 TEST_F(GuiTest, EditedTitleAndDescriptionAreSaved) {
     TformGleanor& w = Start();
-    w.edTitel->setText(QStringLiteral("Mijn titel"));
-    w.edDescription->setText(QStringLiteral("Beschrijving é"));
-    w.btSlaInstellingenOp->click();
+    ui.edTitel->setText(QStringLiteral("Mijn titel"));
+    ui.edDescription->setText(QStringLiteral("Beschrijving é"));
+    ui.btSlaInstellingenOp->click();
     const std::string file = ReadFile(SettingsFile());
     EXPECT_NE(file.find("<titel>Mijn titel</titel>"), std::string::npos);
     EXPECT_NE(file.find("<beschrijving>Beschrijving é</beschrijving>"), std::string::npos);
-    EXPECT_EQ(progTitle, "Mijn titel");
+    EXPECT_EQ(w.Session().Settings().progTitle, "Mijn titel");
     EXPECT_EQ(w.windowTitle(), "Gleanor");
 }
 
 TEST_F(GuiTest, SaveThatCannotWriteShowsTheErrorAndKeepsTheMessage) {
     TformGleanor& w = Start();
-    const QString before = w.laFilenaam->text();
+    const QString before = ui.laFilenaam->text();
     // A folder where the file should be makes the write fail.
     std::remove(SettingsFile().c_str());
     config.MakeDir("Gleanor/gleanorsetting.xml");
 
-    w.btSlaInstellingenOp->click();
+    ui.btSlaInstellingenOp->click();
 
     const QStringList errors = dialogs.TakeErrors();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_NE(errors[0].indexOf(Q(SettingsFile())), -1) << S(errors[0]);
-    EXPECT_EQ(w.laFilenaam->text(), before);
+    EXPECT_EQ(ui.laFilenaam->text(), before);
 }
 
 }  // namespace
@@ -146,13 +146,13 @@ TEST_F(GuiTest, SaveWritesTheElementsThatReadingAddedAtTheEndOfTheirParents) {
                  "<files use=\"0\"><fn_availablelabels>/c.xml</fn_availablelabels></files>"
                  "<beschrijving>D</beschrijving></invoer>");
     TformGleanor& w = Start();
-    w.btSlaInstellingenOp->click();
+    ui.btSlaInstellingenOp->click();
     EXPECT_EQ(ReadFile(SettingsFile()),
               "<?xml version=\"1.0\"?><invoer><titel>T</titel><leesdir>/in/</leesdir>"
               "<files use=\"0\"><fn_availablelabels>/c.xml</fn_availablelabels>"
               "<fn_results></fn_results></files><beschrijving>D</beschrijving>"
               "<auteur></auteur><schrijfdir>/</schrijfdir></invoer>");
-    EXPECT_EQ(S(w.laFooter3->text()), "/c.xml");
+    EXPECT_EQ(S(ui.laFooter3->text()), "/c.xml");
 }
 
 }  // namespace

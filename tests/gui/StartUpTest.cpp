@@ -1,5 +1,8 @@
 // Start-up: the settings file created or read, the window's first state, start-up errors.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,33 +35,33 @@ TEST_F(GuiTest, FirstStartCreatesTheSettingsFileAndOpensOnLabeledFiles) {
     TformGleanor& w = Start();
 
     EXPECT_EQ(ReadFile(SettingsFile()), FirstStartFile(SettingsDir()));
-    EXPECT_EQ(settingsDir, SettingsDir());
-    EXPECT_EQ(settingsPath, SettingsFile());
+    EXPECT_EQ(w.Session().Settings().settingsDir, SettingsDir());
+    EXPECT_EQ(w.Session().Settings().settingsPath, SettingsFile());
 
     EXPECT_EQ(w.windowTitle(), "Gleanor");
-    EXPECT_EQ(w.tcData->currentWidget(), w.tiLabelfiles);
-    EXPECT_EQ(Probe::Catalogue(w).RowCount(), 100u);
-    EXPECT_EQ(Probe::Results(w).RowCount(), 100u);
-    EXPECT_EQ(w.sgZoekResultaten->model()->rowCount(), 100);
-    EXPECT_EQ(w.sgFilesMetLabel->model()->rowCount(), 100);
-    EXPECT_EQ(S(w.laFilenaam->text()), "Settingfile " + SettingsFile() + " succesful created");
-    EXPECT_FALSE(w.miSave->isEnabled());
+    EXPECT_EQ(ui.tcData->currentWidget(), ui.tiLabelfiles);
+    EXPECT_EQ(w.Session().Catalogue().RowCount(), 100u);
+    EXPECT_EQ(w.Session().Results().RowCount(), 100u);
+    EXPECT_EQ(ui.sgZoekResultaten->model()->rowCount(), 100);
+    EXPECT_EQ(ui.sgFilesMetLabel->model()->rowCount(), 100);
+    EXPECT_EQ(S(ui.laFilenaam->text()), "Settingfile " + SettingsFile() + " succesful created");
+    EXPECT_FALSE(ui.miSave->isEnabled());
 
-    EXPECT_EQ(S(w.edTitel->text()), "Gleanor");
-    EXPECT_EQ(S(w.edDescription->text()), kDescription);
-    EXPECT_EQ(S(w.edLeesDir->text()), SettingsDir());
-    EXPECT_EQ(S(w.edSchrijfDir->text()), "/");
-    EXPECT_EQ(w.edAvailableLabels->text(), "");
-    EXPECT_EQ(S(w.laFooter1->text()), SettingsDir());
-    EXPECT_EQ(w.laFooter2->text(), "/");
-    EXPECT_EQ(w.laFooter3->text(), "");
-    EXPECT_EQ(w.laFooter5->text(), "");
-    EXPECT_EQ(Probe::LeesDir(w), SettingsDir());
-    EXPECT_EQ(Probe::SchrijfDir(w), "/");
-    EXPECT_EQ(Probe::Zoekwoord(w), "");
-    EXPECT_EQ(Probe::Found(w).Count(), 0u);
+    EXPECT_EQ(S(ui.edTitel->text()), "Gleanor");
+    EXPECT_EQ(S(ui.edDescription->text()), kDescription);
+    EXPECT_EQ(S(ui.edLeesDir->text()), SettingsDir());
+    EXPECT_EQ(S(ui.edSchrijfDir->text()), "/");
+    EXPECT_EQ(ui.edAvailableLabels->text(), "");
+    EXPECT_EQ(S(ui.laFooter1->text()), SettingsDir());
+    EXPECT_EQ(ui.laFooter2->text(), "/");
+    EXPECT_EQ(ui.laFooter3->text(), "");
+    EXPECT_EQ(ui.laFooter5->text(), "");
+    EXPECT_EQ(w.Session().LeesDir(), SettingsDir());
+    EXPECT_EQ(w.Session().SchrijfDir(), "/");
+    EXPECT_EQ(w.Session().Zoekwoord(), "");
+    EXPECT_EQ(w.Session().Found()->Count(), 0u);
     EXPECT_EQ(w.OpenDialoog.InitialDir, Q(SettingsDir()));
-    EXPECT_EQ(w.Text1->text(),
+    EXPECT_EQ(ui.Text1->text(),
               "(select at the right side the label you want to search for. Once done, click on "
               "the Search box above)");
 
@@ -73,22 +76,22 @@ TEST_F(GuiTest, SecondStartReadsTheFileAndLeavesItAsItWas) {
     Stop();
 
     TformGleanor& w = Start();
-    EXPECT_EQ(S(w.laFilenaam->text()), "Settingfile " + SettingsFile() + " succesful read");
+    EXPECT_EQ(S(ui.laFilenaam->text()), "Settingfile " + SettingsFile() + " succesful read");
     EXPECT_EQ(ReadFile(SettingsFile()), created);
-    EXPECT_EQ(S(w.edLeesDir->text()), SettingsDir());
-    EXPECT_EQ(S(w.edSchrijfDir->text()), "/");
-    EXPECT_EQ(S(w.edTitel->text()), "Gleanor");
+    EXPECT_EQ(S(ui.edLeesDir->text()), SettingsDir());
+    EXPECT_EQ(S(ui.edSchrijfDir->text()), "/");
+    EXPECT_EQ(S(ui.edTitel->text()), "Gleanor");
 }
 
 TEST_F(GuiTest, SavingRightAfterTheFirstStartAddsTheWriteDirectoryAfterFiles) {
     TformGleanor& w = Start();
-    w.btSlaInstellingenOp->click();
+    ui.btSlaInstellingenOp->click();
 
     std::string expected = FirstStartFile(SettingsDir());
     expected.insert(expected.size() - std::string("</invoer>").size(),
                     "<schrijfdir>/</schrijfdir>");
     EXPECT_EQ(ReadFile(SettingsFile()), expected);
-    EXPECT_EQ(w.laFilenaam->text(), "Settingfile gleanorsetting.xml correctly saved.");
+    EXPECT_EQ(ui.laFilenaam->text(), "Settingfile gleanorsetting.xml correctly saved.");
 }
 
 struct UseCase {
@@ -106,8 +109,8 @@ TEST_P(UseAttributeTest, StartUpAcceptsOnlyBooleanTexts) {
     const std::string failure = GetParam().failure;
     if (failure.empty()) {
         TformGleanor& w = Start();
-        EXPECT_EQ(S(w.laFilenaam->text()), "Settingfile " + SettingsFile() + " succesful read");
-        EXPECT_EQ(S(w.edLeesDir->text()), work.Path() + "/");
+        EXPECT_EQ(S(ui.laFilenaam->text()), "Settingfile " + SettingsFile() + " succesful read");
+        EXPECT_EQ(S(ui.edLeesDir->text()), work.Path() + "/");
     } else {
         try {
             Start();
@@ -146,23 +149,36 @@ TEST_F(GuiTest, MissingConfigurationFolderIsMadeOnTheFirstStart) {
     TformGleanor& w = Start();
     const std::string file = fresh + "/Gleanor/gleanorsetting.xml";
     EXPECT_EQ(ReadFile(file), FirstStartFile(fresh + "/Gleanor/"));
-    EXPECT_EQ(S(w.laFilenaam->text()), "Settingfile " + file + " succesful created");
+    EXPECT_EQ(S(ui.laFilenaam->text()), "Settingfile " + file + " succesful created");
 }
 
-TEST_F(GuiTest, SettingsFolderThatCannotBeCreatedStopsTheStartUp) {
+// A settings folder that cannot be made, or written, is named as the one at fault, rather than
+// the file it would hold.
+TEST_F(GuiTest, SettingsFolderThatCannotBeMadeOrWrittenStopsTheStartUp) {
     // The configuration folder is a regular file, so no folder can be made below it.
     const std::string blocker = work.Write("not-a-folder", "x");
     setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
     try {
         Start();
         ADD_FAILURE() << "the start-up did not fail";
-    } catch (const XmlSaveError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind(
-                      "Cannot save \"" + blocker + "/Gleanor/gleanorsetting.xml\": ", 0),
-                  0u)
-            << e.what();
+    } catch (const FileCreateError& e) {
+        EXPECT_STREQ(e.what(), "The settings folder cannot be made: Not a directory");
+        EXPECT_EQ(e.file(), blocker + "/Gleanor/");
     }
     EXPECT_EQ(ReadFile(blocker), "x");
+
+    if (geteuid() == 0) return;  // the super-user writes into any folder
+    const std::string readOnly = work.MakeDir("read-only/Gleanor");
+    chmod(readOnly.c_str(), 0555);
+    setenv("XDG_CONFIG_HOME", work.PathOf("read-only").c_str(), 1);
+    try {
+        Start();
+        ADD_FAILURE() << "the start-up did not fail";
+    } catch (const FileCreateError& e) {
+        EXPECT_STREQ(e.what(), "The settings folder is not writable: Permission denied");
+        EXPECT_EQ(e.file(), readOnly + "/");
+    }
+    chmod(readOnly.c_str(), 0755);
 }
 
 struct WidthCase {

@@ -1,0 +1,107 @@
+#include "core/ResultsGrid.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace gleanor {
+
+namespace {
+// Large enough that a million rows take few blocks, small enough that a small grid stays small.
+constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+}  // namespace
+
+const std::vector<std::string>& ResultsGridHeaders() {
+    static const std::vector<std::string> headers = {"#",         "Filename",      "Label",
+                                                     "Start row", "End row",       "Start time",
+                                                     "End time",  "Resulting text"};
+    return headers;
+}
+
+TResultsGrid::TResultsGrid(std::size_t emptyRows) {
+    rows_.assign(emptyRows, TRow{kNoFile, 0, nullptr, {}});
+}
+
+TResultsGrid::TResultsGrid(TResultsGrid&&) noexcept = default;
+
+TResultsGrid& TResultsGrid::operator=(TResultsGrid&& other) noexcept {
+    files_ = std::move(other.files_);
+    rows_ = std::move(other.rows_);
+    blocks_ = std::move(other.blocks_);
+    free_ = other.free_;
+    room_ = other.room_;
+    other.free_ = nullptr;
+    other.room_ = 0;
+    // A view of this grid must see the new content as a change, whatever the counts were.
+    revision_ = std::max(revision_, other.revision_) + 1;
+    return *this;
+}
+
+TResultsGrid::~TResultsGrid() = default;
+
+void TResultsGrid::Reset(std::shared_ptr<const TFoundFiles> files) {
+    files_ = std::move(files);
+    rows_.clear();
+    rows_.shrink_to_fit();
+    blocks_.clear();
+    free_ = nullptr;
+    room_ = 0;
+    ++revision_;
+}
+
+char* TResultsGrid::Allocate(std::size_t size) {
+    if (size > room_) {
+        const std::size_t block = std::max(size, kBlockSize);
+        blocks_.emplace_back(new char[block]);  // left unfilled: every byte is written before use
+        free_ = blocks_.back().get();
+        room_ = block;
+    }
+    char* at = free_;
+    free_ += size;
+    room_ -= size;
+    return at;
+}
+
+void TResultsGrid::AddRow(std::uint32_t file, const std::string_view* values, int filled) {
+    TRow row{file, static_cast<std::uint32_t>(filled), nullptr, {}};
+    std::size_t size = 0;
+    for (int v = 0; v < filled; ++v) {
+        if (values[v].size() > std::numeric_limits<std::uint32_t>::max()) {
+            throw std::length_error("A value of more than 4 GB cannot be shown");
+        }
+        row.length[v] = static_cast<std::uint32_t>(values[v].size());
+        size += values[v].size();
+    }
+    char* at = Allocate(size);
+    row.texts = at;
+    for (int v = 0; v < filled; ++v) {
+        if (!values[v].empty()) std::memcpy(at, values[v].data(), values[v].size());
+        at += values[v].size();
+    }
+    rows_.push_back(row);
+    ++revision_;
+}
+
+std::string_view TResultsGrid::Cell(std::size_t col, std::size_t row) const {
+    if (row >= rows_.size() || col >= ColCount()) return {};
+    const TRow& r = rows_[row];
+    if (r.file == kNoFile) return {};
+    if (col == 1) return files_ ? std::string_view((*files_)[r.file]) : std::string_view();
+    if (col < 2) return {};
+    const std::uint32_t value = static_cast<std::uint32_t>(col - 2);
+    if (value >= r.filled) return {};
+    const char* at = r.texts;
+    for (std::uint32_t v = 0; v < value; ++v) at += r.length[v];
+    return std::string_view(at, r.length[value]);
+}
+
+std::string TResultsGrid::CellText(std::size_t col, std::size_t row) const {
+    if (col == 0) {
+        if (row >= rows_.size() || rows_[row].file == kNoFile) return {};
+        return std::to_string(std::size_t{rows_[row].file} + 1);
+    }
+    return std::string(Cell(col, row));
+}
+
+}  // namespace gleanor

@@ -1,0 +1,393 @@
+#include "core/Session.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "core/AvailableLabels.h"
+#include "core/Collation.h"
+#include "core/Discovery.h"
+#include "core/FormatSettings.h"
+#include "core/LabelSearch.h"
+#include "core/Paths.h"
+#include "core/ResultsExport.h"
+#include "core/VariantBoolean.h"
+#include "documents/Errors.h"
+
+namespace gleanor {
+
+namespace {
+
+const char* const kDefaultDescription =
+    "Gleanor is a program that helps you to collect the label results from  one or more "
+    "labelled files";
+// Both grids start with this many empty rows, until a catalogue or a search fills them.
+constexpr std::size_t kGridRows = 100;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Jobs
+
+void TJob::Run(TWork& work) {
+    if (session_.stepHook && !work.onStep) work.onStep = session_.stepHook;
+    try {
+        Work(work);
+        completed_ = true;
+    } catch (const TCancelled&) {
+        cancelled_ = true;
+    } catch (...) {
+        error_ = std::current_exception();
+    }
+}
+
+TOutcome TJob::Finish() {
+    TOutcome outcome = Apply(completed_);
+    outcome.cancelled = cancelled_;
+    if (error_) std::rethrow_exception(error_);
+    return outcome;
+}
+
+class TScanJob : public TJob {
+public:
+    TScanJob(TSession& session, std::string folder)
+        : TJob(session, TKind::Scan),
+          folder_(std::move(folder)),
+          list_(std::make_shared<TFoundFiles>(LabelCollator::Instance())) {}
+
+private:
+    void Work(TWork& work) override { ScanLabelFiles(folder_, *list_, &work); }
+
+    TOutcome Apply(bool completed) override {
+        TShown& shown = session_.shown_;
+        if (!completed) {
+            // The list and the read directory stay as they were before the scan.
+            shown.laFooter3 = shown.laFooter5 = "Scan cancelled";
+            return {};
+        }
+        session_.leesDir_ = folder_;
+        shown.edLeesDir = IncludeTrailingDelimiter(folder_);
+        session_.found_ = list_;
+        shown.laFooter3 = shown.laFooter5 = std::to_string(list_->Count()) + " label files found";
+        return {};
+    }
+
+    const std::string folder_;
+    const std::shared_ptr<TFoundFiles> list_;
+};
+
+class TSearchJob : public TJob {
+public:
+    explicit TSearchJob(TSession& session)
+        : TJob(session, TKind::Search), zoekwoord_(session.zoekwoord_), files_(session.found_) {}
+
+private:
+    void Work(TWork& work) override {
+        counts_ =
+            SearchLabel(zoekwoord_, files_, state_.results, &state_.log, state_.mijnLabels, &work);
+    }
+
+    TOutcome Apply(bool completed) override {
+        TShown& shown = session_.shown_;
+        // A search that stopped part-way shows the counts of the rows it kept, and those rows
+        // cannot be saved as if they were complete.
+        if (!completed) counts_ = CountRows(state_.results);
+        if (Cancelled()) {
+            state_.log.Add("Search cancelled after " + std::to_string(state_.log.Count()) + " of " +
+                           std::to_string(files_->Count()) + " files");
+        }
+        session_.results_ = std::move(state_.results);
+        for (const std::string& line : state_.log.Items()) session_.log_.Add(line);
+        if (state_.mijnLabels) session_.mijnLabels_ = std::move(state_.mijnLabels);
+        shown.laAantalGevondenFiles = FilesFoundText(counts_.files);
+        shown.laAantalGevondenItems = ItemsFoundText(counts_.hits);
+        shown.miSaveEnabled = completed && counts_.files > 0;
+        if (!completed) return {};
+        return TOutcome{TTab::FilesMetLabel, false};
+    }
+
+    const std::string zoekwoord_;
+    const std::shared_ptr<const TFoundFiles> files_;
+    TSearchState state_;
+    TSearchCounts counts_;
+};
+
+class TBatchJob : public TJob {
+public:
+    explicit TBatchJob(TSession& session)
+        : TJob(session, TKind::Batch), state_(session.CurrentSearchState()) {
+        const TStringGrid& catalogue = session.catalogue_;
+        input_.labels.reserve(catalogue.RowCount());
+        for (std::size_t r = 0; r < catalogue.RowCount(); ++r) {
+            input_.labels.push_back(catalogue.Cell(3, r));
+        }
+        input_.files = session.found_;
+        input_.schrijfDir = session.schrijfDir_;
+        input_.datum = TodayShortDate();
+    }
+
+private:
+    void Work(TWork& work) override { SearchAllLabels(input_, state_, &work); }
+
+    TOutcome Apply(bool) override {
+        session_.TakeSearchState(state_);
+        return {};
+    }
+
+    TBatchInput input_;
+    TSearchState state_;
+};
+
+class TSaveJob : public TJob {
+public:
+    TSaveJob(TSession& session, std::string path)
+        : TJob(session, TKind::Save),
+          fnSave_(std::move(path)),
+          fnExcel_(session.fnExcel_),
+          zoekwoord_(session.zoekwoord_),
+          datum_(TodayShortDate()) {}
+
+private:
+    void Work(TWork&) override {
+        // The grid is only read: nothing changes it while a job runs.
+        try {
+            gleanor::SaveResults(fnSave_, zoekwoord_, session_.results_, datum_, fnExcel_, log_);
+        } catch (...) {
+            log_.Add("Not saved: " + fnSave_);
+            throw;
+        }
+        log_.Add("Saved: " + fnSave_);
+    }
+
+    TOutcome Apply(bool) override {
+        session_.fnSave_ = fnSave_;
+        session_.fnExcel_ = fnExcel_;
+        for (const std::string& line : log_.Items()) session_.log_.Add(line);
+        return {};
+    }
+
+    const std::string fnSave_;
+    std::string fnExcel_;
+    const std::string zoekwoord_;
+    const std::string datum_;
+    TLines log_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Session
+
+TSession::TSession()
+    : found_(std::make_shared<TFoundFiles>(LabelCollator::Instance())),
+      catalogue_(CatalogueGridHeaders(), kGridRows),
+      results_(kGridRows) {}
+
+TSession::~TSession() = default;
+
+std::exception_ptr TSession::Start(const TStartOptions& options) {
+    SetProgramFormats();
+    SetSettingsLocation(settings_, options.settingsFile);
+    LoadOrCreateSettings(options.createSettings);
+    if (!options.loadCatalogue) return nullptr;
+    try {
+        LoadCatalogueAtStartUp();
+    } catch (...) {
+        // The program starts without a catalogue; the error is the user's to read.
+        deLabels_.reset();
+        catalogue_.SetRowCount(0);
+        catalogue_.SetRowCount(kGridRows);
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+void TSession::LoadOrCreateSettings(bool create) {
+    TSettingsStore& s = settings_;
+    if (FileExists(s.settingsPath)) {
+        s.settingsDoc = LoadSettings(s.settingsPath);
+        shown_.laFilenaam = "Settingfile " + s.settingsPath + " succesful read";
+    } else {
+        s.settingsDoc = NewSettings();
+        s.settingsDoc->SetTitel("Gleanor");
+        s.settingsDoc->SetAuteur("Quillmoor");
+        s.settingsDoc->SetBeschrijving(kDefaultDescription);
+        s.settingsDoc->SetLeesdir(s.settingsDir);
+        const auto files = s.settingsDoc->Files();
+        files->SetAttribute("use", false);
+        files->SetFn_results("");
+        files->SetFn_availablelabels("");
+        if (create) {
+            // A new account may not have its configuration folder yet, so the missing parents
+            // are made too. Where that fails, the folder is named, not the file it would hold.
+            std::error_code made;
+            if (!DirectoryExists(s.settingsDir)) {
+                std::filesystem::create_directories(ToFsPath(s.settingsDir), made);
+            }
+            if (!DirectoryExists(s.settingsDir)) {
+                FileCreateError error("The settings folder cannot be made: " + made.message());
+                error.SetFile(s.settingsDir);
+                throw error;
+            }
+            if (::access(s.settingsDir.c_str(), W_OK) != 0) {
+                FileCreateError error("The settings folder is not writable: " +
+                                      std::string(std::strerror(errno)));
+                error.SetFile(s.settingsDir);
+                throw error;
+            }
+            s.settingsDoc->OwnerDocument()->SaveToFile(s.settingsPath);
+            shown_.laFilenaam = "Settingfile " + s.settingsPath + " succesful created";
+        }
+    }
+    ReadSettings();
+    ShowSettings();
+}
+
+void TSession::ReadSettings() {
+    TSettingsStore& s = settings_;
+    s.progTitle = s.settingsDoc->Titel();
+    s.settingsDoc->Auteur();
+    s.progDescription = s.settingsDoc->Beschrijving();
+    leesDir_ = IncludeTrailingDelimiter(s.settingsDoc->Leesdir());
+    schrijfDir_ = IncludeTrailingDelimiter(s.settingsDoc->Schrijfdir());
+    const auto files = s.settingsDoc->Files();
+    VariantToBoolean(files->GetAttribute("use"));  // only checked: nothing depends on it
+    s.fnResults = files->Fn_results();
+    s.fnAvailableLabels = files->Fn_availablelabels();
+    shown_.openDialogInitialDir = leesDir_;
+}
+
+void TSession::ShowSettings() {
+    shown_.edTitel = settings_.progTitle;
+    shown_.edDescription = settings_.progDescription;
+    ++shown_.settingsShown;
+    shown_.edLeesDir = leesDir_;
+    shown_.edSchrijfDir = schrijfDir_;
+    shown_.edAvailableLabels = settings_.fnAvailableLabels;
+    shown_.laFooter1 = leesDir_;
+    shown_.laFooter2 = schrijfDir_;
+    shown_.laFooter3 = settings_.fnAvailableLabels;
+}
+
+void TSession::LoadCatalogueAtStartUp() {
+    if (!FileExists(settings_.fnAvailableLabels)) return;
+    LoadCatalogue(settings_.fnAvailableLabels);
+    shown_.edAvailableLabels = settings_.fnAvailableLabels;
+}
+
+void TSession::LoadCatalogue(const std::string& path) {
+    try {
+        deLabels_ = xml::de_labels::LoadLabels(path);
+        gleanor::FillAvailableLabels(*deLabels_, catalogue_);
+    } catch (Error& e) {
+        e.SetFile(path);
+        throw;
+    }
+}
+
+void TSession::ChooseReadDirectory(const std::optional<std::string>& folder) {
+    leesDir_ = folder.value_or(std::string());
+    if (folder) shown_.edLeesDir = IncludeTrailingDelimiter(leesDir_);
+}
+
+void TSession::ChooseWriteDirectory(const std::optional<std::string>& folder) {
+    schrijfDir_ = folder.value_or(std::string());
+    if (folder) shown_.edSchrijfDir = IncludeTrailingDelimiter(schrijfDir_);
+}
+
+void TSession::ChooseCatalogueFile(const std::optional<std::string>& path) {
+    if (!path) return;
+    settings_.fnAvailableLabels = *path;
+    shown_.edAvailableLabels = *path;
+}
+
+void TSession::SaveSettings(const std::string& titel, const std::string& description) {
+    TSettingsStore& s = settings_;
+    s.settingsDoc->SetTitel(titel);
+    s.settingsDoc->SetBeschrijving(description);
+    s.settingsDoc->SetLeesdir(IncludeTrailingDelimiter(shown_.edLeesDir));
+    s.settingsDoc->SetSchrijfdir(IncludeTrailingDelimiter(shown_.edSchrijfDir));
+    const auto files = s.settingsDoc->Files();
+    files->SetFn_results(s.fnResults);
+    files->SetFn_availablelabels(s.fnAvailableLabels);
+    s.settingsDoc->OwnerDocument()->SaveToFile(s.settingsPath);
+    const std::string name = ExtractFileName(s.settingsPath);
+    shown_.laFilenaam = "Settingfile " + name +
+                        (FileExists(s.settingsPath) ? " correctly saved." : " was NOT saved!!");
+    ReadSettings();
+    ShowSettings();
+}
+
+std::unique_ptr<TJob> TSession::Scan(const std::optional<std::string>& folder) {
+    if (!folder) {
+        leesDir_.clear();
+        shown_.laFooter3 = shown_.laFooter5 = "No label files looked at";
+        return nullptr;
+    }
+    return std::make_unique<TScanJob>(*this, *folder);
+}
+
+TOutcome TSession::OpenCatalogue(const std::string& path) {
+    settings_.fnAvailableLabels = path;
+    LoadCatalogue(path);
+    shown_.edAvailableLabels = path;
+    return TOutcome{TTab::AvailableLabels, false};
+}
+
+void TSession::ClickCatalogueRow(int row) {
+    zoekwoord_ = row < 0 ? std::string() : catalogue_.Cell(3, static_cast<std::size_t>(row));
+    shown_.laZoekOp = zoekwoord_;
+}
+
+void TSession::SetDoAll(bool ticked) {
+    doAll_ = ticked;
+    shown_.laZoekOp = ticked ? "Search all labels" : zoekwoord_;
+}
+
+std::unique_ptr<TJob> TSession::Search() {
+    if (doAll_) return std::make_unique<TBatchJob>(*this);
+    return std::make_unique<TSearchJob>(*this);
+}
+
+std::string TSession::ProposeResultsName() {
+    fnSave_ = ProposedResultsName(zoekwoord_);
+    return fnSave_;
+}
+
+std::unique_ptr<TJob> TSession::SaveResults(const std::string& path) {
+    return std::make_unique<TSaveJob>(*this, path);
+}
+
+TOutcome TSession::RunNow(std::unique_ptr<TJob> job, TWork* work) {
+    TWork own;
+    job->Run(work ? *work : own);
+    return job->Finish();
+}
+
+TSearchState TSession::CurrentSearchState() const {
+    TSearchState state;
+    state.zoekwoord = zoekwoord_;
+    state.fnSave = fnSave_;
+    state.fnExcel = fnExcel_;
+    state.filesFoundText = shown_.laAantalGevondenFiles;
+    state.itemsFoundText = shown_.laAantalGevondenItems;
+    state.saveEnabled = shown_.miSaveEnabled;
+    return state;
+}
+
+void TSession::TakeSearchState(TSearchState& state) {
+    zoekwoord_ = state.zoekwoord;
+    fnSave_ = state.fnSave;
+    fnExcel_ = state.fnExcel;
+    shown_.laAantalGevondenFiles = state.filesFoundText;
+    shown_.laAantalGevondenItems = state.itemsFoundText;
+    shown_.miSaveEnabled = state.saveEnabled;
+    if (state.resultsChanged) results_ = std::move(state.results);
+    if (state.log.Cleared()) log_.Clear();
+    for (const std::string& line : state.log.Items()) log_.Add(line);
+    if (state.mijnLabels) mijnLabels_ = std::move(state.mijnLabels);
+}
+
+}  // namespace gleanor

@@ -1,0 +1,203 @@
+#pragma once
+// The program's state for one run and the user's actions on it, without any window: the read and
+// write directories, the found-files list, the catalogue and its grid, the search word, the
+// results grid, the log, the paths of the last save and the settings store. The window and the
+// command line are views over one session; each action returns what they show beyond the state
+// (the tab to bring forward) or raises the error they report, after leaving the state as far as
+// the action got.
+//
+// Long actions (the scan, the searches, a save) come as a job: Run() does the work and may run on
+// another thread, touching nothing of the session; Finish(), back on the session's thread,
+// applies what the work left. While a job runs, only reading the session is allowed.
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/BatchSearch.h"
+#include "core/FoundFiles.h"
+#include "core/ResultsGrid.h"
+#include "core/StringGrid.h"
+#include "core/Work.h"
+#include "core/defSettingsGleanor.h"
+#include "documents/XML_de_labels.h"
+#include "documents/XML_mijn_labels.h"
+
+namespace gleanor {
+
+class TSession;
+
+// The tabs of the window, in order.
+enum class TTab { Settings, LabelFiles, AvailableLabels, FilesMetLabel, Rommel };
+
+// What an action shows beyond the state.
+struct TOutcome {
+    std::optional<TTab> tab;  // the tab to bring forward, if any
+    bool cancelled = false;   // the work stopped at the user's request
+};
+
+// The texts and states of the window's controls that the program writes.
+struct TShown {
+    std::string laFilenaam;
+    std::string laFooter1, laFooter2, laFooter3, laFooter5;
+    std::string edLeesDir, edSchrijfDir, edAvailableLabels;
+    std::string laZoekOp = "Search word";
+    std::string laAantalGevondenFiles = "Nothing found";
+    std::string laAantalGevondenItems = "Nothing found";
+    bool miSaveEnabled = false;
+    std::string openDialogInitialDir;  // where the open dialog starts
+    // The title and description fields are the user's to edit: they take these texts only when
+    // the settings are shown, which `settingsShown` counts.
+    std::string edTitel, edDescription;
+    unsigned long long settingsShown = 0;
+};
+
+// A long action. Made by the session; Run() once, then Finish() once.
+class TJob {
+public:
+    enum class TKind { Scan, Search, Batch, Save };
+
+    virtual ~TJob() = default;
+    // The kind of work, for a progress display.
+    TKind Kind() const { return kind_; }
+    // Does the work, reporting progress to `work` and stopping where it asks to. Touches nothing
+    // of the session; never throws (an error is kept for Finish()).
+    void Run(TWork& work);
+    // Applies what the work left to the session and returns what to show beyond it; raises the
+    // work's error after that. A stop asked for is no error: the outcome says it was cancelled.
+    TOutcome Finish();
+
+protected:
+    TJob(TSession& session, TKind kind) : session_(session), kind_(kind) {}
+    // The work itself; may raise TCancelled.
+    virtual void Work(TWork& work) = 0;
+    // Applies the outcome: completed, or stopped part-way (by an error or a cancel).
+    virtual TOutcome Apply(bool completed) = 0;
+    // Whether the work stopped because a stop was asked for.
+    bool Cancelled() const { return cancelled_; }
+
+    TSession& session_;
+
+private:
+    const TKind kind_;
+    std::function<void(std::size_t)> stepHook_;
+    std::exception_ptr error_;
+    bool cancelled_ = false;
+    bool completed_ = false;
+};
+
+// How the session starts.
+struct TStartOptions {
+    std::string settingsFile;    // "" for the user's settings file
+    bool createSettings = true;  // create a missing settings file (never for the command line)
+    bool loadCatalogue = true;   // load the catalogue the settings name
+};
+
+class TSession {
+public:
+    TSession();
+    ~TSession();
+    TSession(const TSession&) = delete;
+    TSession& operator=(const TSession&) = delete;
+
+    // Start-up: text formats, settings loaded or created, read and shown, the catalogue they name
+    // loaded. A settings file that cannot be read (or made) raises its error. A catalogue that
+    // cannot be loaded does not stop the start: the program starts without one, and its error is
+    // returned to be shown (null when there is none).
+    std::exception_ptr Start(const TStartOptions& options = TStartOptions());
+
+    // --- Settings tab
+    // The read-directory choice: the folder chosen, or nullopt for a cancel (which empties the
+    // read directory but leaves the field).
+    void ChooseReadDirectory(const std::optional<std::string>& folder);
+    // The write-directory choice, the same way.
+    void ChooseWriteDirectory(const std::optional<std::string>& folder);
+    // The catalogue-file choice: its path is kept and shown, not loaded; nullopt changes nothing.
+    void ChooseCatalogueFile(const std::optional<std::string>& path);
+    // "Save these settings" with the texts of the title and description fields.
+    void SaveSettings(const std::string& titel, const std::string& description);
+
+    // --- Label files menu
+    // "Select Labels files directories": the folder chosen, or nullopt for a cancel. A cancel
+    // takes effect at once and gives no job.
+    std::unique_ptr<TJob> Scan(const std::optional<std::string>& folder);
+    // "Open available label file" with the file chosen: loads and shows the catalogue.
+    TOutcome OpenCatalogue(const std::string& path);
+
+    // --- Search
+    // A click on row `row` of the catalogue grid: its name becomes the search word.
+    void ClickCatalogueRow(int row);
+    // "Search for label": the catalogue's tab.
+    TOutcome ShowCatalogue() const { return TOutcome{TTab::AvailableLabels, false}; }
+    // "Do All labels" ticked or cleared.
+    void SetDoAll(bool ticked);
+    bool DoAll() const { return doAll_; }
+    // The search button: the search over all labels while "Do All labels" is ticked, otherwise
+    // the single search.
+    std::unique_ptr<TJob> Search();
+
+    // --- Save results
+    // The proposed results file name for the search word, which becomes the save path.
+    std::string ProposeResultsName();
+    // Saves the results grid to `path` and its text file beside it.
+    std::unique_ptr<TJob> SaveResults(const std::string& path);
+
+    // Runs a job here and now (for a front end without a window, and tests).
+    TOutcome RunNow(std::unique_ptr<TJob> job, TWork* work = nullptr);
+
+    // --- State, to show
+    const TShown& Shown() const { return shown_; }
+    const std::string& LeesDir() const { return leesDir_; }
+    const std::string& SchrijfDir() const { return schrijfDir_; }
+    const std::shared_ptr<const TFoundFiles>& Found() const { return found_; }
+    const xml::de_labels::IXMLLabelsType& DeLabels() const { return deLabels_; }
+    const TStringGrid& Catalogue() const { return catalogue_; }
+    const std::string& Zoekwoord() const { return zoekwoord_; }
+    const TResultsGrid& Results() const { return results_; }
+    const TLines& Log() const { return log_; }
+    const std::string& FnSave() const { return fnSave_; }
+    const std::string& FnExcel() const { return fnExcel_; }
+    const xml::mijn_labels::IXMLMijnlabelsType& MijnLabels() const { return mijnLabels_; }
+    const TSettingsStore& Settings() const { return settings_; }
+
+    // Called before every file (or folder) of every job's work, on the work's thread: lets a test
+    // stop or slow the work at a chosen point.
+    std::function<void(std::size_t index)> stepHook;
+
+private:
+    friend class TScanJob;
+    friend class TSearchJob;
+    friend class TBatchJob;
+    friend class TSaveJob;
+
+    void LoadOrCreateSettings(bool create);
+    void ReadSettings();
+    void ShowSettings();
+    void LoadCatalogueAtStartUp();
+    // Loads the catalogue into the grid; an error names the file.
+    void LoadCatalogue(const std::string& path);
+    // The state a search starts from, as the window shows it now.
+    TSearchState CurrentSearchState() const;
+    // Takes what a search left.
+    void TakeSearchState(TSearchState& state);
+
+    TSettingsStore settings_;
+    TShown shown_;
+    std::string leesDir_;
+    std::string schrijfDir_;
+    std::shared_ptr<const TFoundFiles> found_;
+    xml::de_labels::IXMLLabelsType deLabels_;
+    xml::mijn_labels::IXMLMijnlabelsType mijnLabels_;
+    TStringGrid catalogue_;
+    std::string zoekwoord_;
+    TResultsGrid results_;
+    TLines log_;
+    std::string fnSave_;
+    std::string fnExcel_;
+    bool doAll_ = false;
+};
+
+}  // namespace gleanor
