@@ -83,7 +83,6 @@ protected:
 
 private:
     const TKind kind_;
-    std::function<void(std::size_t)> stepHook_;
     std::exception_ptr error_;
     bool cancelled_ = false;
     bool completed_ = false;
@@ -165,7 +164,7 @@ public:
 
     // Called before every file (or folder) of every job's work, on the work's thread: lets a test
     // stop or slow the work at a chosen point.
-    std::function<void(std::size_t index)> stepHook;
+    std::function<void(std::size_t index, const TWork& work)> stepHook;
 
 private:
     friend class TScanJob;

@@ -46,11 +46,13 @@ public:
     // Work side, before step `index` (counted from 0) on `current`: raises TCancelled when a stop
     // was asked for, so the step is not begun.
     void Step(std::size_t index, const std::string& current) {
-        if (onStep) onStep(index);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            progress_.done = index;
+            progress_.current = current;
+        }
+        if (onStep) onStep(index, *this);
         if (Cancelled()) throw TCancelled{};
-        std::lock_guard<std::mutex> lock(mutex_);
-        progress_.done = index;
-        progress_.current = current;
     }
     // Work side: every step is done.
     void Done() {
@@ -68,8 +70,8 @@ public:
     }
 
     // Called at every step before the stop is checked, on the work's thread: lets a test stop
-    // the work at a chosen file, or slow it down, without timing.
-    std::function<void(std::size_t index)> onStep;
+    // the work at a chosen file, or hold it there until it is released or asked to stop.
+    std::function<void(std::size_t index, const TWork& work)> onStep;
     // The same before each label the batch saves (counted from 1).
     std::function<void(std::size_t label)> onLabel;
 

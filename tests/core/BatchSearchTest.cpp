@@ -493,7 +493,7 @@ TEST_P(BatchCancelTest, LeavesOnlyWholePairsOfTheLabelsBefore) {
             if (label == c.index + 1) work.Cancel();
         };
     } else {
-        work.onStep = [&](std::size_t file) {
+        work.onStep = [&](std::size_t file, const TWork&) {
             if (file == c.index) work.Cancel();
         };
     }
