@@ -341,6 +341,11 @@ void TSession::ClickCatalogueRow(int row) {
     shown_.laZoekOp = zoekwoord_;
 }
 
+void TSession::SetSearchWord(const std::string& label) {
+    zoekwoord_ = label;
+    shown_.laZoekOp = doAll_ ? "Search all labels" : zoekwoord_;
+}
+
 void TSession::SetDoAll(bool ticked) {
     doAll_ = ticked;
     shown_.laZoekOp = ticked ? "Search all labels" : zoekwoord_;

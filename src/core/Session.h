@@ -129,6 +129,8 @@ public:
     // --- Search
     // A click on row `row` of the catalogue grid: its name becomes the search word.
     void ClickCatalogueRow(int row);
+    // A label named without the catalogue (from the command line) becomes the search word.
+    void SetSearchWord(const std::string& label);
     // "Search for label": the catalogue's tab.
     TOutcome ShowCatalogue() const { return TOutcome{TTab::AvailableLabels, false}; }
     // "Do All labels" ticked or cleared.
