@@ -109,9 +109,12 @@ TEST(SaveResultsTest, ACellThatIsNoNumeralWritesNeitherFile) {
         {6, "12.5", "'12.5' is not a valid integer value for Int64 type"},
         {3, "", "'' is not a valid integer value for Integer type"},
         {4, "2147483648", "'2147483648' is not a valid integer value for Integer type"},
+        {6, std::string(10u * 1024 * 1024, '9'),
+         "'" + std::string(200, '9') +
+             "\xE2\x80\xA6 (10485760 characters)' is not a valid integer value for Int64 type"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("column " + std::to_string(c.col) + ": '" + c.text + "'");
+        SCOPED_TRACE("column " + std::to_string(c.col) + ": '" + c.text.substr(0, 20) + "'");
         TempDir dir;
         // Files of an earlier save stay as they were.
         const std::string fnSave = dir.Write("Results_Music.xml", "old document");
