@@ -168,10 +168,13 @@ void SaveResults(const std::string& fnSave, const std::string& zoekwoord, const 
 
 namespace {
 
-// The labelled file's path as the window shows it: its bytes as UTF-8, each invalid sequence as
-// U+FFFD. Most paths are valid already and are passed on as they are.
+// The labelled file's path as the window shows it (DisplayText): its bytes as UTF-8, each
+// invalid sequence as U+FFFD. Most paths are valid already and are passed on as they are; only
+// a leading byte-order mark, which the display drops, needs the display's own conversion.
 std::string_view DisplayPath(std::string_view path, std::string& scratch) {
-    if (xml::ValidUtf8Prefix(path) == path.size()) return path;
+    if (xml::ValidUtf8Prefix(path) == path.size() && path.substr(0, 3) != "\xEF\xBB\xBF") {
+        return path;
+    }
     scratch = DisplayText(std::string(path));
     return scratch;
 }

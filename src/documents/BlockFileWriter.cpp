@@ -1,5 +1,6 @@
 #include "documents/BlockFileWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -10,8 +11,9 @@ namespace gleanor::xml {
 TBlockFileWriter::TBlockFileWriter(const std::string& path, TFail fail, TLink link)
     : path_(path), fail_(std::move(fail)) {
     if (const int error = file_.Open(path, link)) Fail(error);
-    block_.reset(new char[kBlock]);  // left unfilled: only written bytes are read
-    capacity_ = kBlock;
+    // Most files are small: the block grows to its full size only when one is not.
+    block_.reset(new char[kFirstBlock]);  // left unfilled: only written bytes are read
+    capacity_ = kFirstBlock;
 }
 
 TBlockFileWriter::~TBlockFileWriter() = default;
@@ -32,9 +34,9 @@ void TBlockFileWriter::Write(const char* data, std::size_t size) {
 void TBlockFileWriter::MakeRoom(std::size_t size) {
     Put(block_.get(), used_);
     used_ = 0;
-    if (size > capacity_) {
-        block_.reset(new char[size]);
-        capacity_ = size;
+    if (size > capacity_ || capacity_ < kBlock) {
+        capacity_ = std::max(size, kBlock);
+        block_.reset(new char[capacity_]);
     }
 }
 

@@ -73,6 +73,8 @@ private:
     void Put(const char* data, std::size_t size);
     [[noreturn]] void Fail(int error);
 
+    // Bytes gathered at first.
+    static constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
     // Bytes written before the system is asked to start putting them on disk.
     static constexpr std::size_t kWriteBehind = std::size_t{1} << 20;
 

@@ -9,18 +9,30 @@ bool StartsCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC
 }  // namespace
 
 std::string QuotedValue(std::string_view value) {
-    // Most values are short: a value no longer in bytes than the limit is within it.
-    if (value.size() <= kQuotedCharacters) return std::string(value);
     std::size_t characters = 0;
     std::size_t cut = value.size();
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (!StartsCharacter(value[i])) continue;
-        if (characters == kQuotedCharacters) cut = i;
-        ++characters;
+    // Most values are short: a value no longer in bytes than the limit is within it.
+    if (value.size() > kQuotedCharacters) {
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (!StartsCharacter(value[i])) continue;
+            if (characters == kQuotedCharacters) cut = i;
+            ++characters;
+        }
     }
-    if (characters <= kQuotedCharacters) return std::string(value);
-    return std::string(value.substr(0, cut)) + "\xE2\x80\xA6 (" + std::to_string(characters) +
-           " characters)";
+    std::string quoted;
+    quoted.reserve(cut + 32);
+    // A message is read as a C string: a NUL would end it.
+    for (const char c : value.substr(0, cut)) {
+        if (c == '\0') {
+            quoted += "\xEF\xBF\xBD";
+        } else {
+            quoted += c;
+        }
+    }
+    if (cut < value.size()) {
+        quoted += "\xE2\x80\xA6 (" + std::to_string(characters) + " characters)";
+    }
+    return quoted;
 }
 
 }  // namespace gleanor

@@ -193,11 +193,13 @@ std::vector<std::vector<std::string>> AwkwardRows() {
         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5",
         "bad \xFF \xC3 \xE2\x82 \xED\xA0\x80 \xF4\x90\x80\x80 \xC0\xAF end\xE2",
         " leading and trailing blanks ",
+        "\xEF\xBB\xBF"
+        "byte-order mark first",
     };
     std::vector<std::vector<std::string>> rows;
     int i = 0;
     for (const std::string& text : texts) {
-        for (const std::string& path : {"/data/" + text + "_labels.xml", std::string("/p")}) {
+        for (const std::string& path : {"/data/" + text + "_labels.xml", text}) {
             ++i;
             rows.push_back({std::to_string(i), path, text, std::to_string(i), std::to_string(-i),
                             std::to_string(1000LL * i), " +" + std::to_string(i), text});

@@ -39,6 +39,9 @@ TEST(QuotedValueTest, QuotesUpToTwoHundredCharactersWhole) {
          std::string(199, 'a') + kEuro + kEllipsis + " (201 characters)"},
         {std::string(199, 'a') + kNote + kNote + "b",
          std::string(199, 'a') + kNote + kEllipsis + " (202 characters)"},
+        {std::string("a\0b", 3),
+         "a\xEF\xBF\xBD"
+         "b"},
         {kNote + std::string(300, ' '),
          kNote + std::string(199, ' ') + kEllipsis + " (301 characters)"},
     };
