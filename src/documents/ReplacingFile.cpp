@@ -148,8 +148,7 @@ int TReplacingFile::Open(const std::string& path, TLink link) {
     if (link == TLink::kFollow) {
         if (const int error = ResolveLinks(path, target_)) return error;
     }
-    std::string name;
-    SplitPath(target_, folder_, name);
+    SplitPath(target_, folder_, name_);
 
     // A link at the target is no obstacle: it is replaced, not followed.
     mode_t keepMode = 0;
@@ -161,7 +160,7 @@ int TReplacingFile::Open(const std::string& path, TLink link) {
     } else if (errno != ENOENT) {
         return errno;
     }
-    if (name.empty()) return EISDIR;
+    if (name_.empty()) return EISDIR;
 
     std::lock_guard<std::mutex> lock(registryMutex);
     if (Cleared().insert(folder_).second) RemoveStaleLocked(folder_);
@@ -176,7 +175,7 @@ int TReplacingFile::Open(const std::string& path, TLink link) {
     }
 #endif
     for (int attempt = 0; fd_ < 0; ++attempt) {
-        named_ = TempPath(folder_, name);
+        named_ = TempPath(folder_, name_);
         fd_ = ::open(named_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             Held().insert(named_);
@@ -239,9 +238,7 @@ int TReplacingFile::Name() {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     std::lock_guard<std::mutex> lock(registryMutex);
     for (int attempt = 0;; ++attempt) {
-        std::string name;
-        SplitPath(target_, folder_, name);
-        named_ = TempPath(folder_, name);
+        named_ = TempPath(folder_, name_);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             Held().insert(named_);
             return 0;

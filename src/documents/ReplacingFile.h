@@ -45,6 +45,7 @@ private:
 
     std::string target_;  // the path replaced
     std::string folder_;  // where the temporary lives
+    std::string name_;    // the target's name in it
     std::string named_;   // the temporary's name, once it has one
     int fd_ = -1;
     bool placed_ = false;

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QString>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -247,6 +248,30 @@ TEST_P(ResultFilesTest, AFolderThatAppearsAtATargetIsFoundBeforeEitherFileIsRepl
         EXPECT_EQ(Names(dir.Path()),
                   (std::set<std::string>{"Results_Music.xml", "Results_Music.csv"}));
     }
+}
+
+TEST_P(ResultFilesTest, ATargetNameOfNearlyTheLongestLengthIsSaved) {
+    // 250 bytes: the temporary's name must be cut to fit, at a character.
+    const std::string e = "\xC3\xA9";
+    std::string label;
+    while (label.size() + e.size() <= 237) label += e;
+    label += "xy";
+    const std::string name = "Results_" + label + ".xml";
+    ASSERT_EQ(name.size(), 250u);
+    TempDir dir;
+    auto pending = WriteResults(dir.PathOf(name), "Music", GridAsRows(kRows), kDatum);
+    for (const std::string& entry : Names(dir.Path())) {
+        EXPECT_LE(entry.size(), 255u);
+        EXPECT_EQ(
+            QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size())).toStdString(),
+            entry)
+            << "a character was cut";
+    }
+    std::string fnExcel;
+    TLines log;
+    PlaceResults(*pending, fnExcel, log);
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{name, "Results_" + label + ".csv"}));
+    EXPECT_EQ(ReadFile(dir.PathOf(name)), ReadFile(DataPath("export_rows/expected.xml")));
 }
 
 TEST_P(ResultFilesTest, StaleTemporariesAreRemovedByTheNextSaveAndNoOtherFile) {
