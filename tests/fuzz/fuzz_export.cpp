@@ -8,12 +8,14 @@
 // numeral is replaced by a decimal one). The cells are the search word, then six per row: path,
 // start row, end row, start time, end time, text.
 
+#include <signal.h>
 #include <unicode/ustring.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QString>
 #include <QXmlStreamReader>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -54,18 +56,29 @@ private:
     const Rows& rows_;
 };
 
-// A folder of our own for the two files, on a memory file system where there is one.
+// A folder of our own for the two files, on a memory file system where there is one. It is
+// named after the process; those of processes that ended without removing theirs (libFuzzer
+// often leaves without running exit handlers) are removed first.
 const std::string& Folder() {
-    // Never destroyed, so that the clean-up at exit can still name it.
-    static const std::string* const folder = [] {
-        auto* path = new std::string(
-            (std::filesystem::exists("/dev/shm") ? std::string("/dev/shm") : std::string("/tmp")) +
-            "/fuzz_export-XXXXXX");
-        if (!::mkdtemp(path->data())) Fail("no temporary folder");
-        std::atexit([] { std::filesystem::remove_all(Folder()); });
-        return path;
+    static const std::string folder = [] {
+        const std::filesystem::path base =
+            std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
+        const std::string prefix = "fuzz_export-";
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(base, ignored)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) != 0) continue;
+            const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+                std::filesystem::remove_all(entry.path(), ignored);
+            }
+        }
+        const std::filesystem::path path = base / (prefix + std::to_string(::getpid()));
+        std::filesystem::remove_all(path, ignored);
+        if (!std::filesystem::create_directory(path, ignored)) Fail("no folder of our own");
+        return path.string();
     }();
-    return *folder;
+    return folder;
 }
 
 // What a well-formed document carries for `bytes`, worked out with ICU: one U+FFFD per maximal
