@@ -1,10 +1,7 @@
 #include "core/ResultsExport.h"
 
-#include <QFileInfo>
-#include <QString>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <array>
 #include <filesystem>
 #include <future>
 #include <limits>
@@ -12,9 +9,12 @@
 #include <system_error>
 #include <vector>
 
+#include "core/ErrorBoxText.h"
 #include "core/Paths.h"
 #include "documents/BlockFileWriter.h"
 #include "documents/Errors.h"
+#include "documents/MessageText.h"
+#include "documents/XmlEscape.h"
 #include "documents/ZoekStreamWriter.h"
 
 namespace gleanor {
@@ -84,7 +84,7 @@ bool ParseInteger(std::string_view text, std::int64_t min, std::int64_t max, std
 }
 
 [[noreturn]] void ThrowNotAnInteger(std::string_view text, const char* typeName) {
-    throw ConvertError("'" + std::string(text) + "' is not a valid integer value for " + typeName +
+    throw ConvertError("'" + QuotedValue(text) + "' is not a valid integer value for " + typeName +
                        " type");
 }
 
@@ -126,12 +126,9 @@ std::string FullPath(const std::string& path) {
     return ec ? path : FromFsPath(absolute);
 }
 
-// The error for a text file that cannot be written: the system's reason, except that Qt refuses
-// a folder at the target with a text of its own, where the system would say "Is a directory".
+// The error for a text file that cannot be written, with the system's reason.
 [[noreturn]] void FailTextFile(const std::string& path, const std::string& reason) {
-    const bool folder = QFileInfo(QString::fromStdString(path)).isDir();
-    throw FileCreateError("Cannot create file \"" + FullPath(path) + "\". " +
-                          (folder ? std::string(std::strerror(EISDIR)) : reason));
+    throw FileCreateError("Cannot create file \"" + FullPath(path) + "\". " + reason);
 }
 
 }  // namespace
@@ -171,46 +168,99 @@ void SaveResults(const std::string& fnSave, const std::string& zoekwoord, const 
 
 namespace {
 
-// Hands a finished file to the queue, which puts it in place once it is on disk.
-std::shared_future<std::exception_ptr> Commit(xml::TBlockFileWriter& file, TCommitQueue& queue) {
-    return queue.Add([&file] { file.Replace(file.Sync()); });
+// The labelled file's path as the window shows it (DisplayText): its bytes as UTF-8, each
+// invalid sequence as U+FFFD. Most paths are valid already and are passed on as they are; only
+// a leading byte-order mark, which the display drops, needs the display's own conversion.
+std::string_view DisplayPath(std::string_view path, std::string& scratch) {
+    if (xml::ValidUtf8Prefix(path) == path.size() && path.substr(0, 3) != "\xEF\xBB\xBF") {
+        return path;
+    }
+    scratch = DisplayText(std::string(path));
+    return scratch;
 }
 
-// Puts a file in place now, or raises what the queue reported for it.
-void Place(xml::TBlockFileWriter& file, const std::shared_future<std::exception_ptr>& done) {
-    if (!done.valid()) {
-        file.Replace(file.Sync());
-    } else if (done.get()) {
-        std::rethrow_exception(done.get());
-    }
+// The characters that make a spreadsheet read a field as more than one, unless it is quoted.
+constexpr std::array<bool, 256> MakeFieldSpecials() {
+    std::array<bool, 256> table{};
+    table['\t'] = table['\r'] = table['\n'] = table['"'] = true;
+    return table;
 }
+constexpr std::array<bool, 256> kFieldSpecials = MakeFieldSpecials();
+
+// A cell as the text file holds it: as it stands, or, when it holds a tab, a line break or a
+// double quote, in double quotes with each inner one doubled, the form spreadsheets read.
+struct TField {
+    std::string_view cell;
+    bool quoted = false;
+    std::size_t size = 0;  // in the file
+
+    explicit TField(std::string_view text) : cell(text), size(text.size()) {
+        for (const char c : text) {
+            if (!kFieldSpecials[static_cast<unsigned char>(c)]) continue;
+            if (!quoted) size += 2;
+            quoted = true;
+            if (c == '"') ++size;
+        }
+    }
+
+    char* Into(char* out) const {
+        if (!quoted) return xml::CopyInto(out, cell);
+        *out++ = '"';
+        for (const char c : cell) {
+            *out++ = c;
+            if (c == '"') *out++ = '"';
+        }
+        *out++ = '"';
+        return out;
+    }
+
+    // The same, for a field too long to be gathered whole.
+    void WriteTo(xml::TBlockFileWriter& text) const {
+        if (!quoted) {
+            text.Write(cell.data(), cell.size());
+            return;
+        }
+        text.Write("\"", 1);
+        std::string_view rest = cell;
+        for (std::size_t quote; (quote = rest.find('"')) != std::string_view::npos;) {
+            text.Write(rest.data(), quote + 1);
+            text.Write("\"", 1);
+            rest.remove_prefix(quote + 1);
+        }
+        text.Write(rest.data(), rest.size());
+        text.Write("\"", 1);
+    }
+};
 
 void WriteTextFile(xml::TBlockFileWriter& text, const std::string& zoekwoord,
                    const TResultRows& rows) {
-    const std::string_view head[] = {"\xEF\xBB\xBF",
-                                     "Resultaat van zoeken in de gelabelde files op: ", zoekwoord,
-                                     "\r\n\r\n", "Start row\tEnd row\tText\tFilename\r\n"};
-    for (const std::string_view part : head) text.Write(part.data(), part.size());
+    const std::string title = "Resultaat van zoeken in de gelabelde files op: " + zoekwoord;
+    text.Write("\xEF\xBB\xBF", 3);
+    TField(title).WriteTo(text);
+    const std::string_view header = "\r\n\r\nStart row\tEnd row\tText\tFilename\r\n";
+    text.Write(header.data(), header.size());
     const std::size_t n = rows.RowCount();
+    std::string scratch;
     for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view cells[] = {rows.Cell(3, i), rows.Cell(4, i), rows.Cell(7, i),
-                                          rows.Cell(1, i)};
+        const TField fields[] = {TField(rows.Cell(3, i)), TField(rows.Cell(4, i)),
+                                 TField(rows.Cell(7, i)),
+                                 TField(DisplayPath(rows.Cell(1, i), scratch))};
         std::size_t size = 5;  // three tabs and CR LF
-        for (const std::string_view cell : cells) size += cell.size();
+        for (const TField& field : fields) size += field.size;
         if (size >= xml::TBlockFileWriter::kBlock) {
             // A row this long is passed on piece by piece rather than gathered.
             for (int c = 0; c < 4; ++c) {
-                text.Write(cells[c].data(), cells[c].size());
+                fields[c].WriteTo(text);
                 text.Write(c < 3 ? "\t" : "\r\n", c < 3 ? 1 : 2);
             }
             continue;
         }
         char* out = text.Claim(size);
         for (int c = 0; c < 3; ++c) {
-            out = xml::CopyInto(out, cells[c]);
+            out = fields[c].Into(out);
             *out++ = '\t';
         }
-        out = xml::CopyInto(out, cells[3]);
+        out = fields[3].Into(out);
         *out++ = '\r';
         *out++ = '\n';
         text.Advance(out);
@@ -220,8 +270,7 @@ void WriteTextFile(xml::TBlockFileWriter& text, const std::string& zoekwoord,
 }  // namespace
 
 TPendingResults::~TPendingResults() {
-    if (documentDone_.valid()) documentDone_.wait();
-    if (textDone_.valid()) textDone_.wait();
+    if (done_.valid()) done_.wait();
 }
 
 std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
@@ -256,16 +305,16 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
         static_cast<std::int32_t>(
             std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max())),
         zoekwoord);
+    std::string scratch;
     for (std::size_t i = 0; i < n; ++i) {
         const TNumbers& row = numbers[i];
-        pending->document_->AddBestand(rows.Cell(1, i), row.startrij, row.eindrij, row.starttijd,
-                                       row.eindtijd, rows.Cell(7, i));
+        pending->document_->AddBestand(DisplayPath(rows.Cell(1, i), scratch), row.startrij,
+                                       row.eindrij, row.starttijd, row.eindtijd, rows.Cell(7, i));
     }
     pending->document_->Finish();
-    if (queue) pending->documentDone_ = Commit(pending->document_->File(), *queue);
 
-    // The text file is written meanwhile. What goes wrong with it is kept to be raised once the
-    // document is in place, where saving the two files one after the other would meet it.
+    // What goes wrong with the text file is kept to be raised once the document is known to be
+    // stored, where saving the two files one after the other would meet it.
     pending->fnExcel_ = TextFilePathFor(fnSave);
     try {
         pending->text_ = std::make_unique<xml::TBlockFileWriter>(
@@ -277,19 +326,52 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
         pending->textError_ = std::current_exception();
     }
     if (queue) {
-        // A text file that failed stops the queue there, as it would stop the saves.
-        const std::exception_ptr failed = pending->textError_;
-        pending->textDone_ = failed ? queue->Add([failed] { std::rethrow_exception(failed); })
-                                    : Commit(*pending->text_, *queue);
+        TPendingResults* const files = pending.get();
+        pending->done_ = queue->Add([files] { files->PlacePair(); });
     }
     return pending;
 }
 
+void TPendingResults::PlacePair() {
+    xml::TBlockFileWriter& document = document_->File();
+    // An error of the text file marks it as such, so that fnExcel is set as far as it got.
+    const auto asText = [this](const auto& step) {
+        try {
+            step();
+        } catch (...) {
+            textFailed_ = true;
+            throw;
+        }
+    };
+    // Both files are on disk before either replaces its old file, and then they are put in
+    // place one right after the other: a pair is never half old, half new for longer than that.
+    const int documentSync = document.Sync();
+    if (documentSync != 0) document.Stage(documentSync);  // reports it
+    int textSync = 0;
+    asText([&] {
+        if (textError_) std::rethrow_exception(textError_);
+        textSync = text_->Sync();
+    });
+    document.Stage(0);
+    asText([&] { text_->Stage(textSync); });
+    document.Place();
+    asText([&] { text_->Place(); });
+}
+
 void PlaceResults(TPendingResults& pending, std::string& fnExcel, TLines& log) {
-    Place(pending.document_->File(), pending.documentDone_);
-    fnExcel = pending.fnExcel_;
-    if (pending.textError_) std::rethrow_exception(pending.textError_);
-    Place(*pending.text_, pending.textDone_);
+    std::exception_ptr error;
+    if (pending.done_.valid()) {
+        error = pending.done_.get();
+    } else {
+        try {
+            pending.PlacePair();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    // After an error of the text file the export got as far as naming it.
+    if (!error || pending.textFailed_) fnExcel = pending.fnExcel_;
+    if (error) std::rethrow_exception(error);
     log.Add(fnExcel);
 }
 

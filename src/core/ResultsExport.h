@@ -24,7 +24,8 @@ std::string TextFilePathFor(const std::string& fnSave);
 
 // Converts an integer numeral (leading blanks, optional sign, decimal digits or hexadecimal
 // introduced by "$", "x", "X", "0x", "0X") to 32 or 64 bits. Throws ConvertError
-// "'<text>' is not a valid integer value for Integer type" (or "Int64").
+// "'<text>' is not a valid integer value for Integer type" (or "Int64"), the text quoted as
+// QuotedValue() gives it.
 std::int32_t StrToInt(const std::string& text);
 std::int64_t StrToInt64(const std::string& text);
 
@@ -40,9 +41,17 @@ public:
 
 // Writes the results document at `fnSave` (date `datum`, search word, `found` = number of rows,
 // one `bestand` per grid row), sets `fnExcel` to TextFilePathFor(fnSave), writes the text file
-// there and appends it to `log`. Each file is replaced whole or left untouched; a cell that is
-// no numeral writes neither. A `fnSave` that is its own text-file path (ending in "csv") is
-// refused with UnsafePathError before anything is written. Errors are thrown as they occur.
+// there and appends it to `log`. Both files are written and on disk before either replaces its
+// old file; any failure leaves both old files as they were (but for a rename that fails between
+// the two). A link at either path is replaced, never written through. A cell that is no numeral
+// writes neither file. A `fnSave` that is its own text-file path (ending in "csv") is refused
+// with UnsafePathError before anything is written. Errors are thrown as they occur: the
+// document's as XmlSaveError "Cannot save "<path>": <reason>", the text file's as
+// FileCreateError "Cannot create file "<absolute path>". <reason>" (fnExcel set).
+//
+// The document is always well-formed XML 1.0 (see TZoekStreamWriter). In the text file a cell
+// holding a tab, CR, LF or double quote is written in double quotes with inner ones doubled;
+// the labelled file's path (column 1) is written in both files as DisplayText() shows it.
 void SaveResults(const std::string& fnSave, const std::string& zoekwoord,
                  const TStringGrid& results, const std::string& datum, std::string& fnExcel,
                  TLines& log);
@@ -64,21 +73,25 @@ private:
                                                          TCommitQueue*);
     friend void PlaceResults(TPendingResults&, std::string&, TLines&);
 
+    // Syncs both files, then puts them in place one right after the other.
+    void PlacePair();
+
     std::unique_ptr<xml::labelsearch::TZoekStreamWriter> document_;
     std::string fnExcel_;
     std::unique_ptr<xml::TBlockFileWriter> text_;
     std::exception_ptr textError_;  // why the text file could not be written
-    // What a commit queue made of each file, when one was given.
-    std::shared_future<std::exception_ptr> documentDone_;
-    std::shared_future<std::exception_ptr> textDone_;
+    bool textFailed_ = false;       // the error met in placing the pair is the text file's
+    // What a commit queue made of the pair, when one was given.
+    std::shared_future<std::exception_ptr> done_;
 };
 
 // SaveResults in two steps, so that the disk can store one export while the next is produced.
-// WriteResults writes both files beside their targets and raises the errors SaveResults raises
-// before the document is complete. PlaceResults puts the document in place, sets `fnExcel`,
-// puts the text file in place and logs it, with the errors SaveResults raises from there on.
-// With a commit queue, the files are put in place on the queue's thread, in the order of the
-// saves, and PlaceResults waits for them.
+// WriteResults writes both files beside their targets, without touching the old files, and
+// raises the errors SaveResults raises before the document is complete (conversion errors before
+// anything is written). PlaceResults syncs both and puts them in place, sets `fnExcel` and logs
+// it, with the errors SaveResults raises from there on. With a commit queue, the pair is synced
+// and put in place on the queue's thread, in the order of the saves (the first failure stops
+// the queue), and PlaceResults waits for it.
 std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
                                               const std::string& zoekwoord, const TResultRows& rows,
                                               const std::string& datum,

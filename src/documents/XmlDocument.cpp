@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "documents/BlockFileWriter.h"
+#include "documents/XmlSerializer.h"
 
 namespace gleanor::xml {
 
@@ -18,9 +19,6 @@ namespace {
 constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol |
                                    pugi::parse_wconv_attribute | pugi::parse_declaration |
                                    pugi::parse_comments | pugi::parse_pi;
-
-// Raw output with our own declaration handling: pugixml must not invent one.
-constexpr unsigned kSaveOptions = pugi::format_raw | pugi::format_no_declaration;
 
 constexpr int kSourceTextChars = 40;
 
@@ -97,20 +95,16 @@ std::pair<long, std::string> LocateOffset(const std::string& text, std::size_t o
     return {line, text.substr(begin, pos - begin)};
 }
 
-struct StringWriter : pugi::xml_writer {
+struct StringWriter : TXmlSink {
     std::string out;
-    void write(const void* data, size_t size) override {
-        out.append(static_cast<const char*>(data), size);
-    }
+    void Write(const char* data, std::size_t size) override { out.append(data, size); }
 };
 
 // Passes the serialised document on to the file being replaced.
-class FileWriter : public pugi::xml_writer {
+class FileWriter : public TXmlSink {
 public:
     explicit FileWriter(TBlockFileWriter& file) : file_(file) {}
-    void write(const void* data, size_t size) override {
-        file_.Write(static_cast<const char*>(data), size);
-    }
+    void Write(const char* data, std::size_t size) override { file_.Write(data, size); }
 
 private:
     TBlockFileWriter& file_;
@@ -184,15 +178,17 @@ DocumentPtr TXMLDocument::NewDocument() {
 
 std::string TXMLDocument::SaveToString() const {
     StringWriter writer;
-    doc_.save(writer, PUGIXML_TEXT(""), kSaveOptions, pugi::encoding_utf8);
+    SerializeXml(doc_, writer);
     return std::move(writer.out);
 }
 
 void TXMLDocument::SaveToFile(const std::string& path) const {
-    TBlockFileWriter file(path);
+    // A settings file kept as a link into a managed folder stays a link: the file it names is
+    // replaced.
+    TBlockFileWriter file(path, {}, TBlockFileWriter::TLink::kFollow);
     // Serialised straight into the file: a large document is never held twice in memory.
     FileWriter writer(file);
-    doc_.save(writer, PUGIXML_TEXT(""), kSaveOptions, pugi::encoding_utf8);
+    SerializeXml(doc_, writer);
     file.Commit();
 }
 

@@ -32,8 +32,10 @@ public:
     // A new document holding only the declaration, version "1.0", no encoding.
     static DocumentPtr NewDocument();
 
-    // Writes the whole document, declaration first, without indentation, as UTF-8. The file is
-    // replaced only when the whole write succeeded. Throws XmlSaveError with the system's reason.
+    // Writes the whole document, declaration first, without indentation, as UTF-8, so that loading
+    // it gives back every text exactly (CR included). The file is replaced only when the whole
+    // write is on disk; a link at the path is followed. Throws XmlSaveError with the system's
+    // reason.
     void SaveToFile(const std::string& path) const;
     // The document as SaveToFile would write it.
     std::string SaveToString() const;

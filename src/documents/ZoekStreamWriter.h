@@ -6,13 +6,18 @@
 #include <string_view>
 
 #include "documents/BlockFileWriter.h"
+#include "documents/XmlEscape.h"
 
 namespace gleanor::xml::labelsearch {
 
-// Writes, byte for byte, the file that NewZoek(), Zoeklabel()->SetDatum/SetFound/SetNaam, one
+// Writes the document that NewZoek(), Zoeklabel()->SetDatum/SetFound/SetNaam, one
 // Resultaten()->Add() with SetFilenaam, SetStartrij, SetEindrij, SetStarttijd, SetEindtijd and
-// SetTekst per hit, and SaveToFile() would write, without building the tree. The old file is
-// replaced only by Commit(); failures are XmlSaveError as SaveToFile reports them.
+// SetTekst per hit, and SaveToFile() would write, without building the tree; byte for byte the
+// same while the texts are valid UTF-8 free of the characters below. The document is always
+// well-formed XML 1.0: characters it cannot carry and invalid UTF-8 are written as U+FFFD, and
+// CR (in the date also tab and LF) as character references, so that every text reads back as
+// written. The old file is replaced only by Commit(), and a link at the path is replaced rather
+// than followed; failures are XmlSaveError as SaveToFile reports them.
 class TZoekStreamWriter {
 public:
     // Opens the file at `path` and writes the declaration and `zoeklabel`.
@@ -30,7 +35,7 @@ public:
 
 private:
     void Put(std::string_view text);
-    void PutEscaped(std::string_view value, unsigned char kind);
+    void PutEscaped(std::string_view value, TXmlPlace place);
 
     TBlockFileWriter file_;
     bool resultaten_ = false;

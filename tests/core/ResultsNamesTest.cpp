@@ -167,3 +167,38 @@ TEST(StrToIntTest, ConvertsNumeralsThatFitAndRejectsTheRest) {
 
 }  // namespace
 }  // namespace gleanor
+
+namespace gleanor {
+namespace {
+
+TEST(StrToIntTest, AHugeFieldIsQuotedInPart) {
+    // A 10 MB time field gives a message of a few hundred characters, not a box of 10 MB.
+    const std::string huge = std::string(10u * 1024 * 1024 - 1, '7') + "x";
+    const std::string head(200, '7');
+    for (const bool wide : {false, true}) {
+        try {
+            if (wide) {
+                StrToInt64(huge);
+            } else {
+                StrToInt(huge);
+            }
+            ADD_FAILURE() << "converted";
+        } catch (const ConvertError& e) {
+            EXPECT_EQ(std::string(e.what()), "'" + head +
+                                                 "\xE2\x80\xA6 (10485760 characters)' is not a "
+                                                 "valid integer value for " +
+                                                 (wide ? "Int64" : "Integer") + " type");
+        }
+    }
+    // Up to 200 characters the text is quoted whole.
+    try {
+        StrToInt64(std::string(199, '1') + "x");
+        ADD_FAILURE() << "converted";
+    } catch (const ConvertError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "'" + std::string(199, '1') + "x' is not a valid integer value for Int64 type");
+    }
+}
+
+}  // namespace
+}  // namespace gleanor

@@ -1,4 +1,5 @@
-// Saving the results grid: golden document and text file, and what stays when a step fails.
+// Saving the results grid: golden document and text file, every cell read back, and what stays
+// when a step fails.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ErrorBoxText.h"
+#include "core/ExportReaders.h"
 #include "core/LabelledFiles.h"
 #include "core/ResultsExport.h"
 #include "documents/Errors.h"
@@ -23,13 +26,16 @@ using test::TempDir;
 
 const std::string kDatum = "05-03-2025";
 
-// Three hits of "Music": negative rows and times, a time with a leading blank, hexadecimal and
-// 64-bit times, a tab inside the text, characters XML escapes, and a non-ASCII path.
+// Four hits of "Music": negative rows and times, a time with a leading blank, hexadecimal and
+// 64-bit times, a tab inside the text, characters XML escapes, a non-ASCII path, line breaks and
+// quotes in the text, and a path holding a control character and an invalid byte.
 const std::vector<std::vector<std::string>> kRows = {
     {"1", "/data/a_labels.xml", "Music", "3", "7", "1500", "2500", "Hello world"},
     {"1", "/data/a_labels.xml", "music", "-3", "-1", "-1500", " 20", "tab\tinside"},
     {"4", "/data/d\xC3\xA9j\xC3\xA0_labels.xml", "MUSIC", "0", "12", "$FF", "5000000000",
      "a < b & \"c\" > d"},
+    {"4", "/data/x\x01y\xE9_labels.xml", "Music", "5", "6", "7", "8",
+     "line one\r\nline \"two\"\rend"},
 };
 
 std::vector<std::string> Lines(const TLines& log) { return log.Items(); }
@@ -103,9 +109,12 @@ TEST(SaveResultsTest, ACellThatIsNoNumeralWritesNeitherFile) {
         {6, "12.5", "'12.5' is not a valid integer value for Int64 type"},
         {3, "", "'' is not a valid integer value for Integer type"},
         {4, "2147483648", "'2147483648' is not a valid integer value for Integer type"},
+        {6, std::string(10u * 1024 * 1024, '9'),
+         "'" + std::string(200, '9') +
+             "\xE2\x80\xA6 (10485760 characters)' is not a valid integer value for Int64 type"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("column " + std::to_string(c.col) + ": '" + c.text + "'");
+        SCOPED_TRACE("column " + std::to_string(c.col) + ": '" + c.text.substr(0, 20) + "'");
         TempDir dir;
         // Files of an earlier save stay as they were.
         const std::string fnSave = dir.Write("Results_Music.xml", "old document");
@@ -146,9 +155,9 @@ TEST(SaveResultsTest, AMissingFolderFailsTheDocumentAndWritesNoTextFile) {
     EXPECT_EQ(log.Count(), 0u);
 }
 
-TEST(SaveResultsTest, ATextFileThatCannotBeCreatedKeepsTheDocument) {
+TEST(SaveResultsTest, ATextFileThatCannotBeCreatedLeavesBothOldFiles) {
     TempDir dir;
-    const std::string fnSave = dir.PathOf("Results_Music.xml");
+    const std::string fnSave = dir.Write("Results_Music.xml", "old document");
     const std::string csv = dir.MakeDir("Results_Music.csv");
     std::string fnExcel = "before";
     TLines log;
@@ -160,12 +169,83 @@ TEST(SaveResultsTest, ATextFileThatCannotBeCreatedKeepsTheDocument) {
         EXPECT_EQ(std::string(e.what()),
                   "Cannot create file \"" + csv + "\". " + std::strerror(EISDIR));
     }
-    EXPECT_EQ(ReadFile(fnSave), ReadFile(DataPath("export_rows/expected.xml")));
+    EXPECT_EQ(ReadFile(fnSave), "old document");
     EXPECT_TRUE(std::filesystem::is_directory(csv));
     EXPECT_EQ(fnExcel, csv);
     EXPECT_EQ(log.Count(), 0u);
 }
 
+// Cells of every awkward kind, one row each, with numbers that convert.
+std::vector<std::vector<std::string>> AwkwardRows() {
+    const std::vector<std::string> texts = {
+        "",
+        "plain",
+        "tab\there",
+        "CR LF\r\nLF\nCR\r",
+        "\r",
+        "\"",
+        "\"quoted\"",
+        "say \"hi\"\tthen\r\nleave",
+        "a & <b> ]]> 'c'",
+        std::string("nul\0inside", 11),
+        "\x01\x02\x1B\x7F",
+        "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD",
+        "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5",
+        "bad \xFF \xC3 \xE2\x82 \xED\xA0\x80 \xF4\x90\x80\x80 \xC0\xAF end\xE2",
+        " leading and trailing blanks ",
+        "\xEF\xBB\xBF"
+        "byte-order mark first",
+    };
+    std::vector<std::vector<std::string>> rows;
+    int i = 0;
+    for (const std::string& text : texts) {
+        for (const std::string& path : {"/data/" + text + "_labels.xml", text}) {
+            ++i;
+            rows.push_back({std::to_string(i), path, text, std::to_string(i), std::to_string(-i),
+                            std::to_string(1000LL * i), " +" + std::to_string(i), text});
+        }
+    }
+    return rows;
+}
+
+TEST(SaveResultsTest, BothFilesGiveBackTheGrid) {
+    const auto rows = AwkwardRows();
+    for (const std::string word : {std::string("Music"), std::string("tab\tCR\rLF\n\"\x01\xFF")}) {
+        SCOPED_TRACE(::testing::PrintToString(word));
+        TempDir dir;
+        const std::string fnSave = dir.PathOf("Results.xml");
+        std::string fnExcel;
+        TLines log;
+        SaveResults(fnSave, word, ResultsGrid(rows), kDatum, fnExcel, log);
+
+        // The document: well-formed, each text as written but for what XML cannot carry.
+        const test::ReadResults document = test::ReadResultsDocument(ReadFile(fnSave));
+        EXPECT_EQ(document.datum, kDatum);
+        EXPECT_EQ(document.found, std::to_string(rows.size()));
+        EXPECT_EQ(document.naam, test::WellFormedText(word));
+        ASSERT_EQ(document.hits.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE("row " + std::to_string(i));
+            const test::ReadHit& hit = document.hits[i];
+            EXPECT_EQ(hit.startrij, rows[i][3]);
+            EXPECT_EQ(hit.eindrij, rows[i][4]);
+            EXPECT_EQ(hit.starttijd, rows[i][5]);
+            EXPECT_EQ(hit.eindtijd, std::to_string(i + 1));
+            EXPECT_EQ(hit.filenaam, test::WellFormedText(DisplayText(rows[i][1])));
+            EXPECT_EQ(hit.tekst, test::WellFormedText(rows[i][7]));
+        }
+
+        // The text file: every cell as it stands, the path as the window shows it.
+        std::vector<std::vector<std::string>> expected = {
+            {"Resultaat van zoeken in de gelabelde files op: " + word},
+            {""},
+            {"Start row", "End row", "Text", "Filename"}};
+        for (const auto& row : rows) {
+            expected.push_back({row[3], row[4], row[7], DisplayText(row[1])});
+        }
+        EXPECT_EQ(test::ReadTextFile(ReadFile(fnExcel)), expected);
+    }
+}
 TEST(SaveResultsTest, ARelativePathIsNamedInFullWhenTheTextFileFails) {
     TempDir dir;
     dir.MakeDir("out/r.csv");

@@ -1,7 +1,10 @@
-// The streamed results document against the one the binding's tree saves, and its failures.
+// The streamed results document: the bytes the binding's tree saves where both can carry a text,
+// always well-formed XML otherwise, and its failures.
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QXmlStreamReader>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -66,12 +69,6 @@ std::string StreamedBytes(const Case& c) {
     return ReadFile(path);
 }
 
-std::string EveryByte() {
-    std::string bytes;
-    for (int c = 1; c < 256; ++c) bytes += static_cast<char>(c);
-    return bytes;
-}
-
 std::vector<Case> Cases() {
     constexpr std::int32_t kMin32 = -2147483647 - 1;
     constexpr std::int32_t kMax32 = 2147483647;
@@ -80,15 +77,6 @@ std::vector<Case> Cases() {
     std::vector<Case> cases;
     cases.push_back({"no hits, empty word", "05-03-2025", 0, "", {}});
     cases.push_back({"no hits, escaped word", "05-03-2025", 0, "a & <b> \"c\" 'd'", {}});
-
-    // Every byte but NUL, alone and all together, in every text of the document.
-    Case bytes{"every byte", EveryByte(), 255, EveryByte(), {}};
-    for (int c = 1; c < 256; ++c) {
-        const std::string one(1, static_cast<char>(c));
-        bytes.hits.push_back({one, c, -c, c * 1000LL, -c * 1000LL, "x" + one + "y"});
-    }
-    bytes.hits.push_back({EveryByte(), 0, 0, 0, 0, EveryByte()});
-    cases.push_back(bytes);
 
     cases.push_back({"markup and line ends",
                      "d\"a&t<u>m'",
@@ -100,28 +88,18 @@ std::vector<Case> Cases() {
                       {"", 0, 0, 0, 0, ""},
                       {"/&amp;_labels.xml", 0, 0, 0, 0, "&amp; &#38; &lt;"}}});
 
-    cases.push_back(
-        {"invalid and valid UTF-8",
-         "05-03-2025",
-         3,
-         "\xC3\xA9\xFF",
-         {{"/d\xC3\xA9j\xC3\xA0_labels.xml", 1, 1, 1, 1,
-           "\xE2\x82\xAC \xF0\x9F\x8E\xB5 \xC3 \xE2\x82 \xC0\xAF \xED\xA0\x80 \xFE\xFF"},
-          {"/\x80\xBF_labels.xml", 2, 2, 2, 2, "\xF4\x90\x80\x80\xF8\x88\x80\x80\x80"},
-          {"/x_labels.xml", 3, 3, 3, 3, "\xC3\xA9"}}});
-
-    cases.push_back(
-        {"texts cut at NUL",
-         std::string("05\0-03", 6),
-         1,
-         std::string("wo\0rd", 5),
-         {{std::string("/a\0b", 4), 1, 2, 3, 4, std::string("bell\x07 nul\0 esc\x1B", 16)},
-          {"/b", 1, 2, 3, 4, std::string("\0rest", 5)}}});
+    cases.push_back({"valid UTF-8",
+                     "05-03-2025",
+                     3,
+                     "\xC3\xA9t\xC3\xA9",
+                     {{"/d\xC3\xA9j\xC3\xA0_labels.xml", 1, 1, 1, 1,
+                       "\xE2\x82\xAC \xF0\x9F\x8E\xB5 \xEF\xBF\xBD \xEF\xBF\xBC \xF4\x8F\xBF\xBF"},
+                      {"/x_labels.xml", 3, 3, 3, 3, "\xC2\x80\xC2\x9F \x7F"}}});
 
     // Each byte that may need escaping, and a few that need not, at every place of a text
     // longer than two words, in element text and in the attribute.
     Case places{"a special byte at every place", "", 0, "w", {}};
-    for (const char special : std::string("&<>\"\t\r\n\x01\x1F\x7F\x80 \xFF", 13)) {
+    for (const char special : std::string("&<>\"\t\r\n\x7F ")) {
         for (std::size_t at = 0; at < 20; ++at) {
             std::string text = "abcdefghijklmnopqrs";
             text.insert(at, 1, special);
@@ -129,7 +107,6 @@ std::vector<Case> Cases() {
             places.hits.push_back({text, 1, 1, 1, 1, text});
         }
     }
-    places.hits.push_back({"", 1, 1, 1, 1, std::string("0123456789\0abc", 14)});
     cases.push_back(places);
 
     cases.push_back({"integer extremes",
@@ -147,7 +124,7 @@ std::vector<Case> Cases() {
     Case many{"many rows and long texts", "05-03-2025", 40000, "Label 00", {}};
     std::string longText;
     for (int i = 0; longText.size() < 3u * 1024 * 1024; ++i) {
-        longText += "regel " + std::to_string(i) + " & <" + std::string(1, char(1 + i % 31)) + ">";
+        longText += "regel " + std::to_string(i) + " & <" + "\r\n\t\"'"[i % 5] + ">";
     }
     for (int i = 0; i < 40000; ++i) {
         many.hits.push_back(
@@ -171,6 +148,132 @@ TEST(ZoekStreamWriterTest, WritesTheBytesTheTreeSaves) {
         } else {
             EXPECT_EQ(streamed, tree);
         }
+    }
+}
+
+// The texts of a results document as an XML reader gets them; fails the test when the
+// document is not well-formed.
+struct ReadBack {
+    std::string datum, naam;
+    std::vector<std::string> filenaam, tekst;
+};
+
+ReadBack Read(const std::string& bytes) {
+    ReadBack back;
+    QXmlStreamReader reader(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    std::string* text = nullptr;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+            case QXmlStreamReader::StartElement: {
+                const QString name = reader.name().toString();
+                text = nullptr;
+                if (name == "zoeklabel") {
+                    back.datum = reader.attributes().value("datum").toString().toStdString();
+                } else if (name == "naam") {
+                    text = &back.naam;
+                } else if (name == "filenaam") {
+                    text = &back.filenaam.emplace_back();
+                } else if (name == "tekst") {
+                    text = &back.tekst.emplace_back();
+                }
+                break;
+            }
+            case QXmlStreamReader::Characters:
+                if (text) *text += reader.text().toString().toStdString();
+                break;
+            case QXmlStreamReader::EndElement:
+                text = nullptr;
+                break;
+            default:
+                break;
+        }
+    }
+    EXPECT_FALSE(reader.hasError())
+        << reader.errorString().toStdString() << " at offset " << reader.characterOffset();
+    return back;
+}
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+TEST(ZoekStreamWriterTest, EveryTextReadsBackAsWrittenOrWithReplacementCharacters) {
+    struct TextCase {
+        std::string written;
+        std::string read;
+    };
+    std::vector<TextCase> cases = {
+        {"tab\there LF\nhere CR\rhere CRLF\r\nend", "tab\there LF\nhere CR\rhere CRLF\r\nend"},
+        {"\r", "\r"},
+        {"\r\n\r\n", "\r\n\r\n"},
+        {"a & <b> \"c\" 'd' ]]>", "a & <b> \"c\" 'd' ]]>"},
+        // Characters XML 1.0 cannot carry.
+        {"\x01\x08\x0B\x0C\x0E\x1F", Repeat(kFffd, 6)},
+        {std::string("a\0b", 3), "a" + kFffd + "b"},
+        {"\xEF\xBF\xBE|\xEF\xBF\xBF", kFffd + "|" + kFffd},
+        // Characters it can, though they are unusual.
+        {"\x7F \xC2\x80 \xC2\x9F \xEF\xBF\xBD \xEF\xB7\x90 \xF0\x9F\xBF\xBE \xF4\x8F\xBF\xBF",
+         "\x7F \xC2\x80 \xC2\x9F \xEF\xBF\xBD \xEF\xB7\x90 \xF0\x9F\xBF\xBE \xF4\x8F\xBF\xBF"},
+        // Invalid UTF-8: one replacement per maximal invalid subpart.
+        {"\xE2\x82x", kFffd + "x"},
+        {"\xF0\x9F\x8E", kFffd},
+        {"\xC3", kFffd},
+        {"\xF1\x80\x80\xE1\x80\xC0", Repeat(kFffd, 3)},
+        {"\xED\xA0\x80", Repeat(kFffd, 3)},      // a surrogate
+        {"\xC0\xAF", Repeat(kFffd, 2)},          // overlong
+        {"\xE0\x80\x80", Repeat(kFffd, 3)},      // overlong
+        {"\xF4\x90\x80\x80", Repeat(kFffd, 4)},  // past U+10FFFF
+        {"\xF8\x88\x80\x80\x80", Repeat(kFffd, 5)},
+        {"\x80\xBF", Repeat(kFffd, 2)},
+        {"\xC3\xA9\xFF\xC3\xA9", "\xC3\xA9" + kFffd + "\xC3\xA9"},
+        // Across the pieces the writer escapes a long text in.
+        {std::string(65535, 'a') + "\xE2\x82\xAC", std::string(65535, 'a') + "\xE2\x82\xAC"},
+        {std::string(65535, 'a') + "\xE2\x82x", std::string(65535, 'a') + kFffd + "x"},
+        {std::string(65534, 'a') + "\xF0\x9F\x8E\xB5",
+         std::string(65534, 'a') + "\xF0\x9F\x8E\xB5"},
+    };
+    // Every byte on its own.
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        const bool kept = b == '\t' || b == '\n' || b == '\r' || (b >= 0x20 && b < 0x80);
+        cases.push_back({std::string(1, c), kept ? std::string(1, c) : kFffd});
+    }
+    // A byte to replace at every place of a text longer than two words.
+    for (const std::string bad : {"\x01", "\xFF", "\xE2\x82", "\xEF\xBF\xBE"}) {
+        for (std::size_t at = 0; at < 20; ++at) {
+            std::string written = "abcdefghijklmnopqrs";
+            std::string read = written;
+            written.insert(at, bad);
+            read.insert(at, kFffd);
+            cases.push_back({written, read});
+        }
+    }
+
+    // Each case is one hit's file name and text; all of them, joined, the date and the word.
+    std::string writtenAll, readAll;
+    TempDir dir;
+    const std::string path = dir.PathOf("Results.xml");
+    for (const TextCase& c : cases) {
+        writtenAll += c.written + "|";
+        readAll += c.read + "|";
+    }
+    TZoekStreamWriter writer(path, writtenAll, 1, writtenAll);
+    for (const TextCase& c : cases) writer.AddBestand(c.written, 1, 2, 3, 4, c.written);
+    writer.Commit();
+
+    const ReadBack back = Read(ReadFile(path));
+    EXPECT_TRUE(back.datum == readAll);
+    EXPECT_TRUE(back.naam == readAll);
+    ASSERT_EQ(back.filenaam.size(), cases.size());
+    ASSERT_EQ(back.tekst.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(::testing::PrintToString(cases[i].written.substr(0, 40)));
+        EXPECT_EQ(back.filenaam[i], cases[i].read);
+        EXPECT_EQ(back.tekst[i], cases[i].read);
     }
 }
 

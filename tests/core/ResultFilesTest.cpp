@@ -1,0 +1,353 @@
+// How the two result files reach the disk: links at the targets, temporaries, failures of the
+// system and pairs that are replaced together or not at all; with unnamed and with named
+// temporaries.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QString>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/CommitQueue.h"
+#include "core/LabelledFiles.h"
+#include "core/ResultsExport.h"
+#include "documents/Errors.h"
+#include "documents/ReplacingFile.h"
+#include "support/TestSupport.h"
+
+namespace gleanor {
+namespace {
+
+using test::DataPath;
+using test::ReadFile;
+using test::ResultsGrid;
+using test::TempDir;
+using Rows = std::vector<std::vector<std::string>>;
+
+const std::string kDatum = "05-03-2025";
+
+const Rows kRows = {
+    {"1", "/data/a_labels.xml", "Music", "3", "7", "1500", "2500", "Hello world"},
+    {"1", "/data/a_labels.xml", "music", "-3", "-1", "-1500", " 20", "tab\tinside"},
+    {"4", "/data/d\xC3\xA9j\xC3\xA0_labels.xml", "MUSIC", "0", "12", "$FF", "5000000000",
+     "a < b & \"c\" > d"},
+    {"4", "/data/x\x01y\xE9_labels.xml", "Music", "5", "6", "7", "8",
+     "line one\r\nline \"two\"\rend"},
+};
+
+// The names in a folder, hidden ones included.
+std::set<std::string> Names(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// A results grid as the rows WriteResults takes.
+class GridAsRows : public TResultRows {
+public:
+    explicit GridAsRows(const Rows& rows) : grid_(ResultsGrid(rows)) {}
+    std::size_t RowCount() const override { return grid_.RowCount(); }
+    std::string_view Cell(std::size_t col, std::size_t row) const override {
+        return grid_.Cell(col, row);
+    }
+
+private:
+    TStringGrid grid_;
+};
+
+// Runs the export and returns its error message, or "" when it succeeded.
+std::string Save(const std::string& fnSave, const Rows& rows, std::string& fnExcel, TLines& log) {
+    try {
+        SaveResults(fnSave, "Music", ResultsGrid(rows), kDatum, fnExcel, log);
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// Runs every test once with unnamed temporaries and once with named ones.
+class ResultFilesTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { xml::internal::useUnnamedTemporaries = GetParam(); }
+    void TearDown() override { xml::internal::useUnnamedTemporaries = true; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, ResultFilesTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
+
+TEST_P(ResultFilesTest, ALinkAtATargetIsReplacedAndWhatItNamesIsUntouched) {
+    enum Kind { kFile, kDangling, kFolder };
+    const std::pair<Kind, const char*> kinds[] = {
+        {kFile, "a link to a file elsewhere"},
+        {kDangling, "a dangling link"},
+        {kFolder, "a link to a folder"},
+    };
+    const std::vector<std::vector<std::string>> targets = {
+        {"Results_Music.xml"}, {"Results_Music.csv"}, {"Results_Music.xml", "Results_Music.csv"}};
+    for (const auto& [kind, name] : kinds) {
+        for (const auto& linked : targets) {
+            SCOPED_TRACE(std::string(name) + " at " + linked.back() +
+                         (linked.size() > 1 ? " and the other" : ""));
+            TempDir dir;
+            const std::string victim = dir.Write("outside/victim.txt", "victim");
+            const std::string folder = dir.MakeDir("outside/folder");
+            dir.MakeDir("write");
+            for (const std::string& target : linked) {
+                const std::string to = kind == kFile     ? victim
+                                       : kind == kFolder ? folder
+                                                         : dir.PathOf("outside/absent.txt");
+                ASSERT_EQ(::symlink(to.c_str(), dir.PathOf("write/" + target).c_str()), 0);
+            }
+            std::string fnExcel;
+            TLines log;
+            EXPECT_EQ(Save(dir.PathOf("write/Results_Music.xml"), kRows, fnExcel, log), "");
+
+            for (const char* file : {"Results_Music.xml", "Results_Music.csv"}) {
+                const std::string path = dir.PathOf(std::string("write/") + file);
+                EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)))
+                    << file;
+            }
+            EXPECT_EQ(ReadFile(dir.PathOf("write/Results_Music.xml")),
+                      ReadFile(DataPath("export_rows/expected.xml")));
+            EXPECT_EQ(ReadFile(dir.PathOf("write/Results_Music.csv")),
+                      ReadFile(DataPath("export_rows/expected.csv")));
+            EXPECT_EQ(Names(dir.PathOf("write")),
+                      (std::set<std::string>{"Results_Music.xml", "Results_Music.csv"}));
+            EXPECT_EQ(ReadFile(victim), "victim");
+            EXPECT_EQ(Names(dir.PathOf("outside")),
+                      (std::set<std::string>{"victim.txt", "folder"}));
+            EXPECT_TRUE(Names(folder).empty());
+        }
+    }
+}
+
+TEST_P(ResultFilesTest, UntilPlacedTheOldFilesStandAndADroppedExportLeavesNothing) {
+    TempDir dir;
+    const std::string fnSave = dir.Write("Results_Music.xml", "old document");
+    const std::string csv = dir.Write("Results_Music.csv", "old text");
+    auto pending = WriteResults(fnSave, "Music", GridAsRows(kRows), kDatum);
+    std::set<std::string> names = Names(dir.Path());
+    EXPECT_EQ(names.erase("Results_Music.xml") + names.erase("Results_Music.csv"), 2u);
+    if (GetParam()) {
+        EXPECT_TRUE(names.empty()) << *names.begin();
+    } else {
+        // Hidden temporaries of a recognisable pattern, one per file.
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_TRUE(std::regex_match(*names.begin(),
+                                     std::regex(R"(\.Results_Music\.csv\.gleanor-[0-9A-Za-z]{6})")))
+            << *names.begin();
+        EXPECT_TRUE(std::regex_match(*names.rbegin(),
+                                     std::regex(R"(\.Results_Music\.xml\.gleanor-[0-9A-Za-z]{6})")))
+            << *names.rbegin();
+    }
+    EXPECT_EQ(ReadFile(fnSave), "old document");
+    EXPECT_EQ(ReadFile(csv), "old text");
+
+    pending.reset();
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"Results_Music.xml", "Results_Music.csv"}));
+    EXPECT_EQ(ReadFile(fnSave), "old document");
+    EXPECT_EQ(ReadFile(csv), "old text");
+}
+
+// Limits the size of any file the process writes, so that a write fails as on a full disk
+// (with "File too large" instead of "No space left on device").
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit old_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST_P(ResultFilesTest, AFailedWriteGivesTheSystemsReasonAndLeavesBothOldFiles) {
+    // Rows whose text doubles in the text file, where each quote is written twice.
+    Rows quotes = kRows;
+    quotes[0][7] = std::string(40000, '"');
+    Rows many;
+    for (int i = 0; i < 200; ++i) many.insert(many.end(), kRows.begin(), kRows.end());
+    struct Case {
+        const char* name;
+        Rows rows;
+        rlim_t limit;
+        bool textFails;
+    };
+    const Case cases[] = {
+        {"the document", many, 8192, false},
+        {"the text file", quotes, 60000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string fnSave = dir.Write("Results_Music.xml", "old document");
+        const std::string csv = dir.Write("Results_Music.csv", "old text");
+        std::string fnExcel = "before";
+        TLines log;
+        std::string message;
+        {
+            FileSizeLimit limit(c.limit);
+            message = Save(fnSave, c.rows, fnExcel, log);
+        }
+        EXPECT_EQ(message, c.textFails ? "Cannot create file \"" + csv + "\". File too large"
+                                       : "Cannot save \"" + fnSave + "\": File too large");
+        EXPECT_EQ(fnExcel, c.textFails ? csv : "before");
+        EXPECT_EQ(log.Count(), 0u);
+        EXPECT_EQ(ReadFile(fnSave), "old document");
+        EXPECT_EQ(ReadFile(csv), "old text");
+        EXPECT_EQ(Names(dir.Path()),
+                  (std::set<std::string>{"Results_Music.xml", "Results_Music.csv"}));
+    }
+}
+
+TEST_P(ResultFilesTest, AFolderThatAppearsAtATargetIsFoundBeforeEitherFileIsReplaced) {
+    for (const bool atText : {false, true}) {
+        SCOPED_TRACE(atText ? "at the text file" : "at the document");
+        TempDir dir;
+        const std::string fnSave = dir.Write("Results_Music.xml", "old document");
+        const std::string csv = dir.Write("Results_Music.csv", "old text");
+        auto pending = WriteResults(fnSave, "Music", GridAsRows(kRows), kDatum);
+        const std::string taken = atText ? csv : fnSave;
+        std::filesystem::remove(taken);
+        dir.MakeDir(std::filesystem::path(taken).filename().string());
+
+        std::string fnExcel = "before";
+        TLines log;
+        try {
+            PlaceResults(*pending, fnExcel, log);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      atText ? "Cannot create file \"" + csv + "\". Is a directory"
+                             : "Cannot save \"" + fnSave + "\": Is a directory");
+        }
+        pending.reset();
+        EXPECT_EQ(ReadFile(atText ? fnSave : csv), atText ? "old document" : "old text");
+        EXPECT_TRUE(std::filesystem::is_directory(taken));
+        EXPECT_EQ(Names(dir.Path()),
+                  (std::set<std::string>{"Results_Music.xml", "Results_Music.csv"}));
+    }
+}
+
+TEST_P(ResultFilesTest, ATargetNameOfNearlyTheLongestLengthIsSaved) {
+    // 250 bytes: the temporary's name must be cut to fit, at a character.
+    const std::string e = "\xC3\xA9";
+    std::string label;
+    while (label.size() + e.size() <= 237) label += e;
+    label += "xy";
+    const std::string name = "Results_" + label + ".xml";
+    ASSERT_EQ(name.size(), 250u);
+    TempDir dir;
+    auto pending = WriteResults(dir.PathOf(name), "Music", GridAsRows(kRows), kDatum);
+    for (const std::string& entry : Names(dir.Path())) {
+        EXPECT_LE(entry.size(), 255u);
+        EXPECT_EQ(
+            QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size())).toStdString(),
+            entry)
+            << "a character was cut";
+    }
+    std::string fnExcel;
+    TLines log;
+    PlaceResults(*pending, fnExcel, log);
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{name, "Results_" + label + ".csv"}));
+    EXPECT_EQ(ReadFile(dir.PathOf(name)), ReadFile(DataPath("export_rows/expected.xml")));
+}
+
+TEST_P(ResultFilesTest, StaleTemporariesAreRemovedByTheNextSaveAndNoOtherFile) {
+    TempDir dir;
+    const std::vector<std::string> stale = {".Results_Music.xml.gleanor-AbC123",
+                                            ".Results_Other.csv.gleanor-000000"};
+    const std::vector<std::string> kept = {
+        ".Results_Music.xml.gleanor-AbC12",   // one character short
+        "Results_Music.xml.gleanor-AbC123",   // not hidden
+        ".Results_Music.xml.gleanor-AbC!23",  // not of the pattern
+        ".Results_Held.xml.gleanor-Held00",   // still being written by another program
+        "notes.txt",
+    };
+    for (const auto& name : stale) dir.Write(name, "stale");
+    for (const auto& name : kept) dir.Write(name, "keep");
+    dir.MakeDir(".Results_Dir.xml.gleanor-Dir000");
+    const int held = ::open(dir.PathOf(".Results_Held.xml.gleanor-Held00").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    std::string fnExcel;
+    TLines log;
+    EXPECT_EQ(Save(dir.PathOf("Results_Music.xml"), kRows, fnExcel, log), "");
+    ::close(held);
+
+    std::set<std::string> expected(kept.begin(), kept.end());
+    expected.insert({"Results_Music.xml", "Results_Music.csv", ".Results_Dir.xml.gleanor-Dir000"});
+    EXPECT_EQ(Names(dir.Path()), expected);
+    for (const auto& name : kept) EXPECT_EQ(ReadFile(dir.PathOf(name)), "keep") << name;
+}
+
+TEST_P(ResultFilesTest, OnACommitQueueTheFirstFailureLeavesTheLaterPairsUnplaced) {
+    TempDir dir;
+    const GridAsRows grid(kRows);
+    std::vector<std::string> documents, texts;
+    for (const char* label : {"A", "B", "C"}) {
+        documents.push_back(dir.Write(std::string(label) + "/Results.xml", "old document"));
+        texts.push_back(dir.PathOf(std::string(label) + "/Results.csv"));
+        if (std::string(label) == "B") {
+            dir.MakeDir("B/Results.csv");  // the text file of B cannot be written
+        } else {
+            dir.Write(std::string(label) + "/Results.csv", "old text");
+        }
+    }
+    std::vector<std::string> messages;
+    std::vector<std::string> fnExcels;
+    {
+        TCommitQueue queue;
+        std::vector<std::unique_ptr<TPendingResults>> pending;
+        for (const auto& fnSave : documents) {
+            pending.push_back(WriteResults(fnSave, "Music", grid, kDatum, &queue));
+        }
+        for (auto& files : pending) {
+            std::string fnExcel = "before";
+            TLines log;
+            try {
+                PlaceResults(*files, fnExcel, log);
+                messages.push_back("");
+            } catch (const Error& e) {
+                messages.push_back(e.what());
+            }
+            fnExcels.push_back(fnExcel);
+        }
+    }
+    const std::string failure = "Cannot create file \"" + texts[1] + "\". Is a directory";
+    EXPECT_EQ(messages, (std::vector<std::string>{"", failure, failure}));
+    EXPECT_EQ(fnExcels, (std::vector<std::string>{texts[0], texts[1], "before"}));
+    EXPECT_EQ(ReadFile(documents[0]), ReadFile(DataPath("export_rows/expected.xml")));
+    EXPECT_EQ(ReadFile(texts[0]), ReadFile(DataPath("export_rows/expected.csv")));
+    for (const int i : {1, 2}) {
+        EXPECT_EQ(ReadFile(documents[i]), "old document") << i;
+        EXPECT_EQ(Names(dir.PathOf(i == 1 ? "B" : "C")),
+                  (std::set<std::string>{"Results.xml", "Results.csv"}));
+    }
+    EXPECT_EQ(ReadFile(texts[2]), "old text");
+}
+
+}  // namespace
+}  // namespace gleanor
