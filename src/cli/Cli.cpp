@@ -270,21 +270,12 @@ TArguments Parse(const std::vector<std::string>& args) {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-// A cell of a tab-separated line: quoted, with inner quotes doubled, when it holds a tab, a line
-// break or a double quote, so that every reader sees one cell.
-std::string TsvCell(std::string_view cell) {
-    if (cell.find_first_of("\t\r\n\"") == std::string_view::npos) return std::string(cell);
-    std::string quoted = "\"";
-    for (const char c : cell) {
-        quoted += c;
-        if (c == '"') quoted += '"';
-    }
-    return quoted + '"';
-}
-
 class TRun {
 public:
-    TRun(const TArguments& args, TCliIo& io) : args_(args), io_(io) { work_.onStep = io.stepHook; }
+    TRun(const TArguments& args, TCliIo& io) : args_(args), io_(io) {
+        work_.onStep = io.stepHook;
+        work_.onLabel = io.labelHook;
+    }
 
     int Execute() {
         TStopSignals stopSignals(work_);
@@ -356,7 +347,7 @@ private:
         for (std::size_t r = 0; r < results.RowCount(); ++r) {
             for (std::size_t c = 0; c < results.ColCount(); ++c) {
                 const std::string cell = results.CellText(c, r);
-                io_.out << (c ? "\t" : "") << TsvCell(c == 1 ? DisplayText(cell) : cell);
+                io_.out << (c ? "\t" : "") << TextFileCell(c == 1 ? DisplayText(cell) : cell);
             }
             io_.out << '\n';
         }

@@ -28,6 +28,8 @@ struct TCliIo {
     // Called before every file of the work, on the thread that runs it: lets a test stop or slow
     // the work at a chosen file (for instance by raising a signal).
     std::function<void(std::size_t index, const TWork& work)> stepHook;
+    // The same before each label the batch saves (counted from 1).
+    std::function<void(std::size_t label)> labelHook;
 };
 
 // Runs the command `args` (the arguments after the program's name) and returns the exit status.

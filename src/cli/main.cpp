@@ -12,6 +12,6 @@
 int main(int argc, char* argv[]) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    gleanor::cli::TCliIo io{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, {}};
+    gleanor::cli::TCliIo io{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, {}, {}};
     return gleanor::cli::RunCli(args, io);
 }

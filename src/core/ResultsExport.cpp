@@ -232,6 +232,17 @@ struct TField {
     }
 };
 
+}  // namespace
+
+std::string TextFileCell(std::string_view cell) {
+    const TField field(cell);
+    std::string out(field.size, '\0');
+    field.Into(out.data());
+    return out;
+}
+
+namespace {
+
 void WriteTextFile(xml::TBlockFileWriter& text, const std::string& zoekwoord,
                    const TResultRows& rows) {
     const std::string title = "Resultaat van zoeken in de gelabelde files op: " + zoekwoord;

@@ -19,6 +19,10 @@ namespace gleanor {
 // "Results_" + search word + ".xml", with the first blank (only the first) replaced by "_".
 std::string ProposedResultsName(const std::string& zoekwoord);
 
+// A cell as the text file holds it: as it stands, or, when it holds a tab, CR, LF or double
+// quote, in double quotes with each inner one doubled.
+std::string TextFileCell(std::string_view cell);
+
 // The text-file path for a results path: its last three characters replaced by "csv".
 std::string TextFilePathFor(const std::string& fnSave);
 

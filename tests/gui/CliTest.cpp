@@ -1,0 +1,287 @@
+// The command line: the same files as the window's actions, byte for byte; its exit statuses and
+// messages; a clean stop on a signal; no display needed.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "cli/Cli.h"
+#include "core/Paths.h"
+#include "core/ResultsExport.h"
+#include "gui/GuiFixture.h"
+
+namespace gleanor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Entry(const std::string& naam, const std::string& rows, const std::string& tekst) {
+    return "<mijnlabel startrij=\"" + rows + "\" eindrij=\"" + rows + "\" starttijd=\"" + rows +
+           "0\" eindtijd=\"" + rows + "9\"><naam>" + naam + "</naam><tekst>" + tekst +
+           "</tekst></mijnlabel>";
+}
+
+// Every file below a folder and its bytes, by relative path.
+std::map<std::string, std::string> Files(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        if (item.is_regular_file()) {
+            files[fs::relative(item.path(), folder).string()] = ReadFile(item.path().string());
+        }
+    }
+    return files;
+}
+
+struct TRunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class CliTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        work.Write("r/a_labels.xml",
+                   "<mijnlabels>" + Entry("Music", "1", "la la") + Entry("speech", "2", "hi") +
+                       Entry("MUSIC", "3", "two\tcells&#13;&#10;and \"lines\"") + "</mijnlabels>");
+        work.Write("r/sub/B_LABELS.XML", "<mijnlabels>" + Entry("music", "4", "b") +
+                                             Entry("Wind", "5", "w") + "</mijnlabels>");
+        work.Write("r/notes.xml", "<not/>");
+        catalogue = work.Write("cat.xml",
+                               "<labels><label><naam>music</naam></label><label><naam>speech"
+                               "</naam></label><label><naam>a b</naam></label></labels>");
+    }
+
+    // Runs the command line in this process, with `adjust` setting its test hooks.
+    TRunResult RunCli(const std::vector<std::string>& args,
+                      const std::function<void(cli::TCliIo&)>& adjust = {}) {
+        std::ostringstream out;
+        std::ostringstream err;
+        cli::TCliIo io{out, err, false, {}, {}};
+        if (adjust) adjust(io);
+        const int status = cli::RunCli(args, io);
+        return {status, out.str(), err.str()};
+    }
+
+    // The window after scanning work/r and loading the catalogue.
+    TformGleanor& Window() {
+        TformGleanor& w = Start();
+        dialogs.Confirm(Kind::Folder, Q(work.PathOf("r")));
+        ui.miSelectLabelsFiles->trigger();
+        WaitIdle();
+        dialogs.Confirm(Kind::Open, Q(catalogue));
+        ui.miOpenAvialable->trigger();
+        return w;
+    }
+
+    std::string catalogue;
+};
+
+TEST_F(CliTest, WritesWhatTheWindowWritesByteForByte) {
+    // "Save results" after a search, in the window and from the command line.
+    TformGleanor& w = Window();
+    emit ui.sgZoekResultaten->clicked(ui.sgZoekResultaten->model()->index(0, 3));
+    ui.btZoekLabels->click();
+    WaitIdle();
+    const std::string byWindow = work.MakeDir("window-save");
+    dialogs.Confirm(Kind::Save, Q(byWindow + "/chosen.xml"));
+    ui.miSave->trigger();
+    WaitIdle();
+    const std::string byCli = work.MakeDir("cli-save");
+    EXPECT_EQ(RunCli({"search", "--read", work.PathOf("r"), "--label", "music", "--save",
+                      byCli + "/chosen.xml"})
+                  .status,
+              cli::kOk);
+    EXPECT_EQ(Files(byCli), Files(byWindow));
+    EXPECT_EQ(Files(byCli).size(), 2u);
+
+    // The hits on standard output are the grid's cells, in the text file's form.
+    const TRunResult listed = RunCli({"search", "--read", work.PathOf("r"), "--label", "music"});
+    std::string grid =
+        "#\tFilename\tLabel\tStart row\tEnd row\tStart time\tEnd time\tResulting text\n";
+    const TResultsGrid& results = w.Session().Results();
+    ASSERT_EQ(results.RowCount(), 3u);
+    for (std::size_t r = 0; r < results.RowCount(); ++r) {
+        for (std::size_t c = 0; c < results.ColCount(); ++c) {
+            grid += (c ? "\t" : "") + TextFileCell(results.CellText(c, r));
+        }
+        grid += "\n";
+    }
+    EXPECT_EQ(listed.status, cli::kOk);
+    EXPECT_EQ(listed.out, grid);
+
+    // "Do All labels" and the batch command write the same folder.
+    const std::string windowOut = work.MakeDir("window-out");
+    dialogs.Confirm(Kind::Folder, Q(windowOut));
+    ui.btOpenSchrijfDir->click();
+    ui.cbDoAll->setChecked(true);
+    ui.btZoekLabels->click();
+    WaitIdle();
+    const std::string cliOut = work.MakeDir("cli-out");
+    const TRunResult batch =
+        RunCli({"batch", "--read", work.PathOf("r"), "--catalogue", catalogue, "--write", cliOut});
+    EXPECT_EQ(batch.status, cli::kOk) << batch.err;
+    EXPECT_EQ(Files(cliOut), Files(windowOut));
+    EXPECT_EQ(Files(cliOut).size(), 6u);
+    std::string written;
+    for (const char* label : {"music", "speech", "a_b"}) {
+        written +=
+            cliOut + "/Results_" + label + ".csv\n" + cliOut + "/Results_" + label + ".xml\n";
+    }
+    EXPECT_EQ(batch.out, written);
+
+    // The scan lists what "Labeled files" shows.
+    const TRunResult scan = RunCli({"scan", work.PathOf("r")});
+    std::string found;
+    for (const std::string& path : w.Session().Found()->Items()) found += path + "\n";
+    EXPECT_EQ(scan.out, found);
+}
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> args;  // "R" is work/r, "C" the catalogue, "W" a write folder
+    int status;
+    std::string err;  // what standard error begins with, "R", "C" and "W" expanded
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class CliFailureTest : public CliTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CliFailureTest, ExitsWithTheStatusAndSaysWhyAndWhere) {
+    work.Write("r/c_labels.xml", "<mijnlabels><mijnlabel></mijnlabels>");
+    work.Write("bad-cat.xml", "<labels><label><naam>x/y</naam></label></labels>");
+    const std::string out = work.MakeDir("out");
+    const auto expand = [&](std::string text) {
+        for (const auto& [from, to] : std::map<std::string, std::string>{
+                 {"R", work.PathOf("r")}, {"C", work.PathOf("bad-cat.xml")}, {"W", out}}) {
+            for (std::size_t at; (at = text.find("{" + from + "}")) != std::string::npos;) {
+                text.replace(at, from.size() + 2, to);
+            }
+        }
+        return text;
+    };
+    std::vector<std::string> args;
+    for (const std::string& arg : GetParam().args) args.push_back(expand(arg));
+
+    const TRunResult result = RunCli(args);
+    EXPECT_EQ(result.status, GetParam().status);
+    const std::string err = expand(GetParam().err);
+    EXPECT_EQ(result.err.substr(0, err.size()), err) << result.err;
+    EXPECT_TRUE(Files(out).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliFailureTest,
+    ::testing::Values(
+        FailureCase{"NoCommand", {}, 2, "gleanor-cli: no command given\nusage: gleanor-cli"},
+        FailureCase{"UnknownCommand", {"find"}, 2, "gleanor-cli: unknown command \"find\"\n"},
+        FailureCase{"UnknownOption",
+                    {"scan", "{R}", "--write", "x"},
+                    2,
+                    "gleanor-cli: unknown option \"--write\" for scan\n"},
+        FailureCase{"SearchWithoutLabel",
+                    {"search", "--read", "{R}"},
+                    2,
+                    "gleanor-cli: search needs --label NAME\n"},
+        FailureCase{"OptionWithoutValue",
+                    {"batch", "--write"},
+                    2,
+                    "gleanor-cli: option --write needs a value\n"},
+        FailureCase{"MissingFolder",
+                    {"scan", "{R}/missing"},
+                    1,
+                    "gleanor-cli: No such folder.\n{R}/missing\n"},
+        FailureCase{"BrokenLabelledFile",
+                    {"search", "--read", "{R}", "--label", "music"},
+                    1,
+                    "gleanor-cli: Start-end tags mismatch\r\nLine: 1\r\n"
+                    "<mijnlabels><mijnlabel></mijnlabels>.\n{R}/c_labels.xml\n"},
+        FailureCase{"LabelThatCannotBeSaved",
+                    {"batch", "--read", "{R}/sub", "--catalogue", "{C}", "--write", "{W}"},
+                    1,
+                    "gleanor-cli: Cannot save the results of label \"x/y\": a label name "
+                    "holding \"/\" or \"\\\" would place its files outside the write directory.\n"},
+        FailureCase{"WriteIntoTheRoot",
+                    {"batch", "--read", "{R}/sub", "--catalogue", "{C}", "--write", "/"},
+                    1,
+                    "gleanor-cli: Choose a write directory on the Settings tab first"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A signal stops the work as Cancel does: only whole pairs of the labels before, no temporary
+// file, and the status that tells which signal.
+TEST_F(CliTest, ASignalStopsTheBatchCleanly) {
+    struct Case {
+        int signal;
+        bool beforeLabel;
+        std::size_t at;
+        int status;
+        std::size_t files;
+    };
+    for (const Case c :
+         {Case{SIGINT, false, 1, cli::kInterrupted, 0}, Case{SIGTERM, true, 2, cli::kTerminated, 2},
+          Case{SIGINT, true, 3, cli::kInterrupted, 4}}) {
+        SCOPED_TRACE(c.at);
+        const std::string out =
+            work.MakeDir("signal-" + std::to_string(c.signal) + "-" + std::to_string(c.at));
+        const TRunResult result =
+            RunCli({"batch", "--read", work.PathOf("r"), "--catalogue", catalogue, "--write", out},
+                   [&](cli::TCliIo& io) {
+                       if (c.beforeLabel) {
+                           io.labelHook = [&](std::size_t label) {
+                               if (label == c.at) std::raise(c.signal);
+                           };
+                       } else {
+                           io.stepHook = [&](std::size_t file, const TWork&) {
+                               if (file == c.at) std::raise(c.signal);
+                           };
+                       }
+                   });
+        EXPECT_EQ(result.status, c.status);
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : Files(out)) names.push_back(name);
+        EXPECT_EQ(names.size(), c.files) << ::testing::PrintToString(names);
+        for (const auto& [name, bytes] : Files(out)) {
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0) {
+                EXPECT_NE(bytes.find("</zoek>"), std::string::npos) << name;
+            }
+        }
+        std::size_t listed = 0;
+        for (const char ch : result.out) listed += ch == '\n';
+        EXPECT_EQ(listed, c.files);
+    }
+}
+
+// The program itself: no display, no window system loaded.
+TEST_F(CliTest, RunsWithoutADisplay) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(config.Path()));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(GLEANOR_CLI_PATH), {QStringLiteral("scan"), Q(work.PathOf("r"))});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(),
+              work.PathOf("r/a_labels.xml") + "\n" + work.PathOf("r/sub/B_LABELS.XML") + "\n");
+    EXPECT_FALSE(FileExists(config.Path() + "/Gleanor/gleanorsetting.xml"));
+
+    QProcess libraries;
+    libraries.start(QStringLiteral("ldd"), {QStringLiteral(GLEANOR_CLI_PATH)});
+    ASSERT_TRUE(libraries.waitForFinished(30000));
+    const std::string linked = libraries.readAllStandardOutput().toStdString();
+    EXPECT_NE(linked.find("libQt6Core"), std::string::npos) << linked;
+    EXPECT_EQ(linked.find("libQt6Gui"), std::string::npos) << linked;
+    EXPECT_EQ(linked.find("libQt6Widgets"), std::string::npos) << linked;
+}
+
+}  // namespace
+}  // namespace gleanor::test
