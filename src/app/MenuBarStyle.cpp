@@ -30,10 +30,12 @@ void TMenuBarStyle::drawControl(ControlElement element, const QStyleOption* opti
     const QRect iconRect(left, r.top() + (r.height() - kIconSize) / 2, kIconSize, kIconSize);
     painter->drawPixmap(iconRect, pixmap);
     const QRect textRect(iconRect.right() + 1 + kGap, r.top(), textWidth + 2, r.height());
-    const bool selected = (item->state & State_Selected) && enabled;
-    proxy()->drawItemText(
-        painter, textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, item->palette,
-        enabled, text, selected ? QPalette::HighlightedText : QPalette::ButtonText);
+    // The style has painted the hovered item's background already, and a style whose highlight
+    // needs another text colour sets it as the item's button text: that is the role it draws
+    // item text in itself. (The highlighted-text role is white, unreadable on a light hover.)
+    proxy()->drawItemText(painter, textRect,
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, item->palette,
+                          enabled, text, QPalette::ButtonText);
 }
 
 QSize TMenuBarStyle::sizeFromContents(ContentsType type, const QStyleOption* option,

@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/ElidedTipDelegate.h"
 #include "app/ImageLijst.h"
 #include "app/MenuBarStyle.h"
 #include "app/StringGridModel.h"
@@ -99,6 +100,12 @@ QWidget* FolderRow(QLineEdit*& field, QLabel*& icon, QWidget* parent) {
     icon->setPixmap(ImageLijstPixmap(QStringLiteral("folder"), QSize(16, 16)));
     field = new QLineEdit(row);
     field->setEnabled(false);
+    // The user cannot type here, but must be able to read the path: disabled text in the normal
+    // text colour, on the disabled field's background.
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Text,
+                     palette.color(QPalette::Active, QPalette::Text));
+    field->setPalette(palette);
     field->setToolTip(QString::fromUtf8(kFolderTooltip));
     layout->addWidget(icon);
     layout->addWidget(field, 1);
@@ -107,6 +114,7 @@ QWidget* FolderRow(QLineEdit*& field, QLabel*& icon, QWidget* parent) {
 
 void SetUpGrid(QTableView* view, QAbstractItemModel* model, const std::vector<int>& widths) {
     view->setModel(model);
+    view->setItemDelegate(new TElidedTipDelegate(view));
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setWordWrap(false);
     view->verticalHeader()->hide();
@@ -555,8 +563,12 @@ void TformGleanor::FormCreate() {
 }
 
 void TformGleanor::InitWindow() {
-    resize(InitialWindowWidth(PrimaryScreenLogicalWidth()), height());
-    move(50, 50);
+    // Room left above the window for its title bar, which the screen's area must hold too.
+    constexpr int kTitleBar = 40;
+    const QRect place = InitialWindowGeometry(InitialWindowWidth(PrimaryScreenLogicalWidth()),
+                                              height(), PrimaryScreenAvailableArea(), kTitleBar);
+    resize(place.size());
+    move(place.topLeft());
 }
 
 // ---------------------------------------------------------------------------------------------

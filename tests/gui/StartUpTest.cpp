@@ -65,9 +65,9 @@ TEST_F(GuiTest, FirstStartCreatesTheSettingsFileAndOpensOnLabeledFiles) {
               "(select at the right side the label you want to search for. Once done, click on "
               "the Search box above)");
 
-    EXPECT_EQ(w.width(), InitialWindowWidth(PrimaryScreenLogicalWidth()));
-    EXPECT_EQ(w.height(), 764);
-    EXPECT_EQ(w.pos(), QPoint(50, 50));
+    // On this test screen the designed window does not fit: it is made to.
+    EXPECT_EQ(w.geometry(), InitialWindowGeometry(InitialWindowWidth(PrimaryScreenLogicalWidth()),
+                                                  764, PrimaryScreenAvailableArea(), 40));
 }
 
 TEST_F(GuiTest, SecondStartReadsTheFileAndLeavesItAsItWas) {
@@ -193,6 +193,37 @@ class WindowWidthTest : public ::testing::TestWithParam<WidthCase> {};
 TEST_P(WindowWidthTest, ScreenWidthLessHundredRoundedHalfToEven) {
     EXPECT_EQ(InitialWindowWidth(GetParam().screen), GetParam().width);
 }
+
+struct PlaceCase {
+    QRect available;
+    QRect window;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+    *os << c.available.width() << "x" << c.available.height();
+}
+
+class WindowPlaceTest : public ::testing::TestWithParam<PlaceCase> {};
+
+// The designed window where it fits; on a small screen it is made smaller and moved up, never
+// larger than the area the desktop leaves it.
+TEST_P(WindowPlaceTest, NeverLargerThanTheAvailableArea) {
+    const QRect& available = GetParam().available;
+    const QRect placed =
+        InitialWindowGeometry(InitialWindowWidth(available.width()), 764, available, 40);
+    EXPECT_EQ(placed, GetParam().window);
+    EXPECT_TRUE(available.contains(placed.adjusted(0, 0, 0, 40))) << placed.top();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowPlaceTest,
+                         ::testing::Values(PlaceCase{QRect(0, 0, 1920, 1040),
+                                                     QRect(50, 50, 1820, 764)},
+                                           PlaceCase{QRect(0, 0, 1366, 728),
+                                                     QRect(50, 0, 1266, 688)},
+                                           PlaceCase{QRect(0, 32, 1366, 736),
+                                                     QRect(50, 32, 1266, 696)},
+                                           PlaceCase{QRect(0, 0, 1280, 1024),
+                                                     QRect(50, 50, 1180, 764)}));
 
 INSTANTIATE_TEST_SUITE_P(Table, WindowWidthTest,
                          ::testing::Values(WidthCase{1920, 1820}, WidthCase{1920.5, 1820},
