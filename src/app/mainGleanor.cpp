@@ -674,7 +674,8 @@ QWidget* TformGleanor::TabWidget(TTab tab) const {
 // Long work
 
 void TformGleanor::StartJob(std::unique_ptr<TJob> job) {
-    if (!job) return;
+    // One piece of work at a time: what would start another is disabled while one runs.
+    if (!job || job_) return;
     job_ = std::move(job);
     work_ = std::make_unique<TWork>();
     SetBusy(true);
