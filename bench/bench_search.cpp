@@ -1,50 +1,117 @@
-// Times the searches against reading and parsing the same files:
-//   bench_search [corpus folder] [labels=50] [repeat=3]
-// Without a folder it writes a corpus of 10,000 files x 100 entries over 50 labels with the
-// gen_corpus tool next to it, and removes it afterwards. Catalogue labels are "Label 00" up to
-// the number of labels. Prints each time (best of `repeat`), the ratios, and the export alone
-// of about as many rows as the batch writes.
+// The searches against the floor of their work, in interleaved rounds:
+//   bench_search DIR [--catalogue FILE] [--label NAME] [--rounds N] [--export]
+// The file list comes from the program's own discovery. The labels come from the catalogue
+// (default: catalogue.xml beside DIR, as gen_corpus writes it); the single search looks for
+// --label (default: the catalogue's first label). Each round runs, each in a process of its own
+// so that its peak memory is its own: the floor (one open, fstat and read per file into a reused
+// buffer, an in-place parse with the program's options, a count of the label's entries, on one
+// thread), the single search, and the batch of every catalogue label into a temporary folder.
+// --export adds the export alone: every label's real results, searched beforehand, saved.
+// Prints best and median wall time, CPUs used (CPU time / wall), peak memory, and the ratios.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <pugixml.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/AvailableLabels.h"
 #include "core/BatchSearch.h"
 #include "core/Collation.h"
-#include "core/FoundFiles.h"
+#include "core/Discovery.h"
+#include "core/FormatSettings.h"
 #include "core/LabelSearch.h"
 #include "core/ResultsExport.h"
-#include "core/StringGrid.h"
+#include "documents/XML_de_labels.h"
 
 namespace fs = std::filesystem;
 using namespace gleanor;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double BestSeconds(int repeat, const std::function<void()>& run) {
-    double best = 1e300;
-    for (int i = 0; i < repeat; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
+// What one measured run gives: its wall time, CPU time, peak memory and a count to check.
+struct TSample {
+    double wall = 0;
+    double cpu = 0;
+    double maxRssMb = 0;
+    long long count = 0;  // hits found, or bytes written
+    double extra = 0;     // bytes per hit of the results grid, where measured
+};
+
+// Runs `work` in a child process and measures it there; `work` returns the count and may set
+// `extra`.
+TSample Measure(const std::function<long long(double& extra)>& work) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) std::abort();
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        TSample sample;
+        const auto start = Clock::now();
+        sample.count = work(sample.extra);
+        sample.wall = std::chrono::duration<double>(Clock::now() - start).count();
+        if (write(pipeEnds[1], &sample, sizeof sample) != sizeof sample) _exit(2);
+        _exit(0);
     }
-    return best;
+    close(pipeEnds[1]);
+    TSample sample;
+    const bool got = read(pipeEnds[0], &sample, sizeof sample) == sizeof sample;
+    close(pipeEnds[0]);
+    int status = 0;
+    struct rusage usage {};
+    wait4(child, &status, 0, &usage);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "a measured run failed\n");
+        std::exit(1);
+    }
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    sample.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    sample.maxRssMb = usage.ru_maxrss / 1024.0;
+    return sample;
 }
 
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::string data(static_cast<std::size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    return data;
+// The floor: the plainest way to do a search's reading, parsing and matching, on one thread.
+long long Floor(const std::vector<std::string>& paths, const std::string& label) {
+    constexpr unsigned kOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol |
+                                  pugi::parse_wconv_attribute | pugi::parse_declaration |
+                                  pugi::parse_comments | pugi::parse_pi;
+    std::vector<char> buffer;
+    long long hits = 0;
+    for (const std::string& path : paths) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || fstat(fd, &st) != 0) std::abort();
+        const auto size = static_cast<std::size_t>(st.st_size);
+        if (buffer.size() < size + 1) buffer.resize(size + 1);
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n = read(fd, buffer.data() + got, size - got);
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        close(fd);
+        pugi::xml_document doc;
+        if (!doc.load_buffer_inplace(buffer.data(), got, kOptions)) std::abort();
+        for (const pugi::xml_node entry : doc.document_element().children("mijnlabel")) {
+            if (strcasecmp(entry.child("naam").child_value(), label.c_str()) == 0) ++hits;
+        }
+    }
+    return hits;
 }
 
 fs::path MakeTempDir(const char* tag) {
@@ -56,124 +123,181 @@ fs::path MakeTempDir(const char* tag) {
     return pattern;
 }
 
-std::string LabelName(int i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Label %02d", i);
-    return name;
+std::vector<std::string> CatalogueLabels(const std::string& path) {
+    std::vector<std::string> labels;
+    if (fs::exists(path)) {
+        TStringGrid grid(CatalogueGridHeaders(), 0);
+        FillAvailableLabels(*xml::de_labels::LoadLabels(path), grid);
+        for (std::size_t r = 0; r < grid.RowCount(); ++r) labels.push_back(grid.Cell(3, r));
+    }
+    return labels;
+}
+
+struct TSeries {
+    std::vector<TSample> samples;
+    double Best() const {
+        double best = 1e300;
+        for (const TSample& s : samples) best = std::min(best, s.wall);
+        return best;
+    }
+    double Median() const {
+        std::vector<double> walls;
+        for (const TSample& s : samples) walls.push_back(s.wall);
+        std::sort(walls.begin(), walls.end());
+        return walls.empty() ? 0 : walls[walls.size() / 2];
+    }
+    double Cpus() const {
+        double cpu = 0, wall = 0;
+        for (const TSample& s : samples) {
+            cpu += s.cpu;
+            wall += s.wall;
+        }
+        return wall > 0 ? cpu / wall : 0;
+    }
+    double MaxRssMb() const {
+        double rss = 0;
+        for (const TSample& s : samples) rss = std::max(rss, s.maxRssMb);
+        return rss;
+    }
+};
+
+void Print(const char* name, const TSeries& series, const char* countName) {
+    std::printf("%-22s best %7.3f s  median %7.3f s  CPUs %4.2f  max RSS %7.1f MB  %s %lld\n",
+                name, series.Best(), series.Median(), series.Cpus(), series.MaxRssMb(),
+                countName, series.samples.empty() ? 0 : series.samples.back().count);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path corpus = argc > 1 ? fs::path(argv[1]) : fs::path();
-    const int labels = argc > 2 ? std::atoi(argv[2]) : 50;
-    const int repeat = std::max(1, argc > 3 ? std::atoi(argv[3]) : 3);
-    const bool generated = corpus.empty();
-    if (generated) {
-        corpus = MakeTempDir("gleanor-corpus");
-        const fs::path tool = fs::absolute(argv[0]).parent_path() / "gen_corpus";
-        const std::string command = "\"" + tool.string() + "\" \"" + corpus.string() +
-                                    "\" 10000 100 " + std::to_string(labels);
-        if (std::system(command.c_str()) != 0) {
-            std::fprintf(stderr, "generating the corpus failed\n");
-            return 1;
+    if (argc < 2) {
+        std::fprintf(stderr,
+                     "usage: bench_search DIR [--catalogue FILE] [--label NAME] [--rounds N] "
+                     "[--export]\n");
+        return 2;
+    }
+    const std::string corpus = argv[1];
+    std::string cataloguePath = (fs::path(corpus).lexically_normal().parent_path() /
+                                 "catalogue.xml")
+                                    .string();
+    if (fs::path(corpus).filename().empty()) {
+        cataloguePath = (fs::path(corpus).parent_path().parent_path() / "catalogue.xml").string();
+    }
+    std::string label;
+    int rounds = 5;
+    bool exportAlone = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--catalogue" && i + 1 < argc) {
+            cataloguePath = argv[++i];
+        } else if (arg == "--label" && i + 1 < argc) {
+            label = argv[++i];
+        } else if (arg == "--rounds" && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--export") {
+            exportAlone = true;
+        } else {
+            std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
+            return 2;
         }
     }
 
-    std::vector<std::string> paths;
-    for (const auto& item : fs::recursive_directory_iterator(corpus)) {
-        const std::string name = item.path().filename().string();
-        if (item.is_regular_file() && name.size() > 11 &&
-            name.compare(name.size() - 11, 11, "_labels.xml") == 0) {
-            paths.push_back(item.path().string());
+    SetProgramFormats();
+    const auto scanStart = Clock::now();
+    auto list = std::make_shared<TFoundFiles>(LabelCollator::Instance());
+    ScanLabelFiles(corpus, *list);
+    const double scan = std::chrono::duration<double>(Clock::now() - scanStart).count();
+    std::vector<std::string> labels = CatalogueLabels(cataloguePath);
+    if (labels.empty()) {
+        for (int i = 0; i < 50; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Label %02d", i);
+            labels.push_back(name);
         }
     }
-    const LabelCollator& collator = LabelCollator::Instance();
-    const auto list = std::make_shared<TFoundFiles>(collator);
-    list->AddAll(paths);
-    const TFoundFiles& files = *list;
-
-    // Warm the file cache, so that every timing reads from memory.
+    if (label.empty()) label = labels.front();
     std::uintmax_t bytes = 0;
-    for (const auto& path : files.Items()) bytes += ReadWhole(path).size();
-    std::printf("corpus: %zu files, %.1f MB, %d labels, best of %d\n", files.Count(),
-                static_cast<double>(bytes) / 1e6, labels, repeat);
+    for (const std::string& path : list->Items()) bytes += fs::file_size(path);
+    std::printf("corpus: %zu labelled files (discovery %.3f s), %.1f MB, %zu labels from %s; "
+                "%d rounds, %u CPUs\n",
+                list->Count(), scan, bytes / 1e6, labels.size(), cataloguePath.c_str(), rounds,
+                std::thread::hardware_concurrency());
 
-    const double parse = BestSeconds(repeat, [&] {
-        for (const auto& path : files.Items()) {
-            const std::string data = ReadWhole(path);
-            pugi::xml_document doc;
-            if (!doc.load_buffer(data.data(), data.size())) std::abort();
+    const std::vector<std::string>& paths = list->Items();
+    Floor(paths, label);  // warms the file cache
+
+    TBatchInput batch;
+    batch.labels = labels;
+    batch.files = list;
+    batch.datum = TodayShortDate();
+
+    TSeries floor, single, all, exported;
+    for (int round = 0; round < rounds; ++round) {
+        floor.samples.push_back(Measure([&](double&) { return Floor(paths, label); }));
+        single.samples.push_back(Measure([&](double& bytesPerHit) {
+            TResultsGrid results;
+            TLines log;
+            xml::mijn_labels::IXMLMijnlabelsType loaded;
+            const TSearchCounts counts = SearchLabel(label, list, results, &log, loaded);
+            bytesPerHit = counts.hits ? double(results.MemoryBytes()) / counts.hits : 0;
+            return static_cast<long long>(counts.hits);
+        }));
+        const fs::path out = MakeTempDir("gleanor-batch");
+        all.samples.push_back(Measure([&](double&) {
+            TSearchState state;
+            batch.schrijfDir = out.string();
+            SearchAllLabels(batch, state);
+            long long written = 0;
+            for (const auto& item : fs::directory_iterator(out)) written += item.file_size();
+            return written;
+        }));
+        fs::remove_all(out);
+        if (exportAlone) {
+            const fs::path saved = MakeTempDir("gleanor-export");
+            exported.samples.push_back(Measure([&](double& saving) {
+                // Every label's real results first; only their saving is timed.
+                std::vector<TResultsGrid> grids(labels.size());
+                for (std::size_t l = 0; l < labels.size(); ++l) {
+                    TLines log;
+                    xml::mijn_labels::IXMLMijnlabelsType loaded;
+                    SearchLabel(labels[l], list, grids[l], nullptr, loaded);
+                }
+                const auto start = Clock::now();
+                long long written = 0;
+                for (std::size_t l = 0; l < labels.size(); ++l) {
+                    std::string fnExcel;
+                    TLines log;
+                    const std::string fnSave =
+                        (saved / ProposedResultsName(std::to_string(l))).string();
+                    SaveResults(fnSave, labels[l], grids[l], batch.datum, fnExcel, log);
+                    written += static_cast<long long>(fs::file_size(fnSave) +
+                                                      fs::file_size(fnExcel));
+                }
+                saving = std::chrono::duration<double>(Clock::now() - start).count();
+                return written;
+            }));
+            fs::remove_all(saved);
         }
-    });
-    std::printf("read + pugixml parse:        %8.3f s\n", parse);
+    }
 
-    TResultsGrid results(100);
-    TLines log;
-    xml::mijn_labels::IXMLMijnlabelsType mijnLabels;
-    TSearchCounts counts;
-    const double single = BestSeconds(repeat, [&] {
-        log.Clear();
-        counts = SearchLabel(LabelName(0), list, results, &log, mijnLabels);
-    });
-    std::printf("SearchLabel \"%s\":         %8.3f s  (%d hits in %d files)\n",
-                LabelName(0).c_str(), single, counts.hits, counts.files);
-
-    // The grid as a search fills it, for one million hits.
-    const double fill = BestSeconds(repeat, [&] {
-        TResultsGrid grid(100);
-        grid.Reset(list);
-        for (int hit = 0; hit < 1000000; ++hit) {
-            const std::string values[6] = {
-                "Label 00",
-                std::to_string(hit),
-                std::to_string(hit + 2),
-                std::to_string(1000000 + hit),
-                std::to_string(1002000 + hit),
-                "Een zin van een stuk of tien woorden over wat er gebeurt."};
-            const std::string_view views[6] = {values[0], values[1], values[2],
-                                               values[3], values[4], values[5]};
-            grid.AddRow(static_cast<std::uint32_t>(hit / 100), views, 6);
-        }
-    });
-    std::printf("grid fill, 1,000,000 rows:   %8.3f s\n", fill);
-
-    // The export alone: the single search's rows saved once per label, about what the batch
-    // writes, so that the batch's time can be split into reading and writing.
-    const fs::path exportDir = MakeTempDir("gleanor-export");
-    const double exportOnly = BestSeconds(repeat, [&] {
-        std::string fnExcel;
-        for (int i = 0; i < labels; ++i) {
-            SaveResults((exportDir / ("Results_" + std::to_string(i) + ".xml")).string(),
-                        LabelName(0), results, "05-03-2025", fnExcel, log);
-        }
-    });
-    fs::remove_all(exportDir);
-    std::printf("SaveResults of those rows x%d: %6.3f s  (%zu rows each)\n", labels, exportOnly,
-                results.RowCount());
-
-    TBatchInput input;
-    for (int i = 0; i < labels; ++i) input.labels.push_back(LabelName(i));
-    input.files = list;
-    const fs::path writeDir = MakeTempDir("gleanor-results");
-    input.schrijfDir = writeDir.string();
-    input.datum = "05-03-2025";
-    const double batch = BestSeconds(repeat, [&] {
-        TSearchState state;
-        SearchAllLabels(input, state);
-    });
-    std::uintmax_t written = 0;
-    for (const auto& item : fs::directory_iterator(writeDir)) written += item.file_size();
-    std::printf("SearchAllLabels, %d labels:  %8.3f s  (%.1f MB of results written)\n", labels,
-                batch, static_cast<double>(written) / 1e6);
-
-    std::printf("single search / parse:       %8.2f  (target <= 1.5)\n", single / parse);
-    std::printf("batch / single search:       %8.2f  (target <= 3)\n", batch / single);
-    std::printf("grid fill of 1M / search:    %8.2f\n", fill / single);
-    std::printf("batch - export alone:        %8.3f s  (reading, matching, grids)\n",
-                batch - exportOnly);
-
-    fs::remove_all(writeDir);
-    if (generated) fs::remove_all(corpus);
+    Print("floor", floor, "hits");
+    Print("single search", single, "hits");
+    Print("batch", all, "bytes written");
+    if (!single.samples.empty() && single.samples.back().extra > 0) {
+        const TSample& s = single.samples.back();
+        std::printf("results grid: %.1f bytes per hit; search %.2f us per hit\n", s.extra,
+                    s.count ? single.Best() / s.count * 1e6 : 0.0);
+    }
+    if (!exported.samples.empty()) {
+        std::vector<double> saving;
+        for (const TSample& s : exported.samples) saving.push_back(s.extra);
+        std::sort(saving.begin(), saving.end());
+        std::printf("export alone           best %7.3f s  median %7.3f s  (%lld bytes written)\n",
+                    saving.front(), saving[saving.size() / 2], exported.samples.back().count);
+    }
+    std::printf("single search / floor:  best %.2f  median %.2f\n", single.Best() / floor.Best(),
+                single.Median() / floor.Median());
+    std::printf("batch / single search:  best %.2f  median %.2f\n", all.Best() / single.Best(),
+                all.Median() / single.Median());
     return 0;
 }

@@ -31,8 +31,10 @@ TResultsGrid& TResultsGrid::operator=(TResultsGrid&& other) noexcept {
     blocks_ = std::move(other.blocks_);
     free_ = other.free_;
     room_ = other.room_;
+    blockBytes_ = other.blockBytes_;
     other.free_ = nullptr;
     other.room_ = 0;
+    other.blockBytes_ = 0;
     // A view of this grid must see the new content as a change, whatever the counts were.
     revision_ = std::max(revision_, other.revision_) + 1;
     return *this;
@@ -45,15 +47,22 @@ void TResultsGrid::Reset(std::shared_ptr<const TFoundFiles> files) {
     rows_.clear();
     rows_.shrink_to_fit();
     blocks_.clear();
+    blockBytes_ = 0;
     free_ = nullptr;
     room_ = 0;
     ++revision_;
+}
+
+std::size_t TResultsGrid::MemoryBytes() const {
+    return rows_.capacity() * sizeof(TRow) + blockBytes_ +
+           blocks_.capacity() * sizeof(std::unique_ptr<char[]>);
 }
 
 char* TResultsGrid::Allocate(std::size_t size) {
     if (size > room_) {
         const std::size_t block = std::max(size, kBlockSize);
         blocks_.emplace_back(new char[block]);  // left unfilled: every byte is written before use
+        blockBytes_ += block;
         free_ = blocks_.back().get();
         room_ = block;
     }

@@ -53,6 +53,9 @@ public:
     // The list the rows refer to; null before the first search.
     const std::shared_ptr<const TFoundFiles>& Files() const { return files_; }
 
+    // Bytes of memory the rows take.
+    std::size_t MemoryBytes() const;
+
     // Raised on every change, so that a view knows when to refresh.
     unsigned long long Revision() const { return revision_; }
 
@@ -71,6 +74,7 @@ private:
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* free_ = nullptr;
     std::size_t room_ = 0;
+    std::size_t blockBytes_ = 0;  // the sizes of the blocks
     unsigned long long revision_ = 0;
 };
 
