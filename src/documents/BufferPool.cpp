@@ -1,11 +1,13 @@
 #include "documents/BufferPool.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <pugixml.hpp>
 #include <vector>
 
 #if defined(__has_feature)
@@ -92,7 +94,59 @@ void RemoveAt(TPool& pool, std::size_t index) {
     pool.blocks.pop_back();
 }
 
+// The parser asks for its pages as 32 KB of nodes and a small header; asks that size or a little
+// less get a block of this size, which the cache can hand to any later such ask.
+constexpr std::size_t kTreePage = 33 * 1024;
+constexpr std::size_t kTreePageAskFrom = 32 * 1024;
+
+struct TPageCache {
+    TPageCache() { pages.reserve(kPoolTreePages); }  // giving back never allocates
+    std::mutex mutex;
+    std::vector<void*> pages;
+};
+
+TPageCache& PageCache() {
+    static TPageCache* const cache = new TPageCache();
+    return *cache;
+}
+
+void* AllocateTreeMemory(std::size_t size) {
+    if (size < kTreePageAskFrom || size > kTreePage) return std::malloc(size);
+    TPageCache& cache = PageCache();
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        if (!cache.pages.empty()) {
+            void* page = cache.pages.back();
+            cache.pages.pop_back();
+            Unpoison(static_cast<char*>(page), kTreePage);
+            return page;
+        }
+    }
+    return std::malloc(kTreePage);
+}
+
+// Any block of page size goes to the cache: the size is told by malloc itself, so a block the
+// parser had before the cache was in place is as good as one of its own.
+void DeallocateTreeMemory(void* memory) {
+    if (!memory) return;
+    const std::size_t usable = malloc_usable_size(memory);
+    if (usable >= kTreePage && usable < kTreePage + 4096) {
+        TPageCache& cache = PageCache();
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        if (cache.pages.size() < kPoolTreePages) {
+            Poison(static_cast<char*>(memory), kTreePage);
+            cache.pages.push_back(memory);
+            return;
+        }
+    }
+    std::free(memory);
+}
+
 }  // namespace
+
+void PoolTreePages() {
+    pugi::set_memory_management_functions(AllocateTreeMemory, DeallocateTreeMemory);
+}
 
 TBuffer TBuffer::Take(std::size_t size) {
     if (size > LargestBuffer()) throw std::bad_alloc();
@@ -188,9 +242,17 @@ void TBuffer::Release() noexcept {
 }
 
 TPoolContents PoolContents() {
-    TPool& pool = Pool();
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    return {pool.blocks.size(), pool.bytes};
+    TPoolContents contents;
+    {
+        TPool& pool = Pool();
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        contents.blocks = pool.blocks.size();
+        contents.bytes = pool.bytes;
+    }
+    TPageCache& cache = PageCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    contents.treePages = cache.pages.size();
+    return contents;
 }
 
 void ReleasePooledBuffers() {
@@ -206,6 +268,18 @@ void ReleasePooledBuffers() {
     for (const TBlock& block : blocks) {
         Unpoison(block.data, block.capacity);
         std::free(block.data);
+    }
+    std::vector<void*> pages;
+    pages.reserve(kPoolTreePages);
+    {
+        TPageCache& cache = PageCache();
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        pages.assign(cache.pages.begin(), cache.pages.end());
+        cache.pages.clear();
+    }
+    for (void* page : pages) {
+        Unpoison(static_cast<char*>(page), kTreePage);
+        std::free(page);
     }
 }
 

@@ -44,16 +44,25 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// Most pages of node trees the pool keeps while no one uses them.
+inline constexpr std::size_t kPoolTreePages = 512;
+
+// Makes the parser take the pages of its node trees (32 KB each) from the pool as well, for the
+// same reason, and give them back to it; other allocations of the parser are left to malloc.
+// The document component does this once as the program starts.
+void PoolTreePages();
+
 // What the pool holds while no one uses it.
 struct TPoolContents {
-    std::size_t blocks = 0;
-    std::size_t bytes = 0;
+    std::size_t blocks = 0;     // file buffers
+    std::size_t bytes = 0;      // their bytes
+    std::size_t treePages = 0;  // pages of node trees
 };
 
-// The blocks and bytes the pool holds now.
+// What the pool holds now.
 TPoolContents PoolContents();
 
-// Gives every block the pool holds back to the system (blocks in use are not affected).
+// Gives every block and page the pool holds back to the system (those in use stay).
 void ReleasePooledBuffers();
 
 }  // namespace gleanor::xml

@@ -24,6 +24,10 @@ constexpr unsigned kSaveOptions = pugi::format_raw | pugi::format_no_declaration
 
 constexpr int kSourceTextChars = 40;
 
+// The parser takes the pages of its trees from the pool from the start, before anything is
+// parsed and before any thread that could parse is running.
+[[maybe_unused]] const bool kTreePagesPooled = (PoolTreePages(), true);
+
 std::string FormatLoadError(const std::string& reason, long line, const std::string& source) {
     return reason + "\r\nLine: " + std::to_string(line) + "\r\n" + source;
 }
