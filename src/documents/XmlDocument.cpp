@@ -4,6 +4,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "documents/BlockFileWriter.h"
@@ -189,9 +190,13 @@ DocumentPtr TXMLDocument::LoadFromFile(const std::string& path) {
 }
 
 DocumentPtr TXMLDocument::LoadFromString(const std::string& xml) {
-    TBuffer bytes = TBuffer::Take(xml.size());
-    std::memcpy(bytes.Data(), xml.data(), xml.size());
-    return ParseInPlace(std::move(bytes), xml.size(), [&] { return xml; });
+    try {
+        TBuffer bytes = TBuffer::Take(xml.size());
+        std::memcpy(bytes.Data(), xml.data(), xml.size());
+        return ParseInPlace(std::move(bytes), xml.size(), [&] { return xml; });
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError(kFileTooLargeMessage);
+    }
 }
 
 DocumentPtr TXMLDocument::NewDocument() {
