@@ -94,8 +94,9 @@ void RemoveAt(TPool& pool, std::size_t index) {
     pool.blocks.pop_back();
 }
 
-// The parser asks for its pages as 32 KB of nodes and a small header; asks that size or a little
-// less get a block of this size, which the cache can hand to any later such ask.
+// The parser asks for the pages of its trees 32 KB at a time (larger pages only for long texts);
+// every ask from 32 KB up to this size gets a block of this size, which the cache can hand to
+// any later such ask.
 constexpr std::size_t kTreePage = 33 * 1024;
 constexpr std::size_t kTreePageAskFrom = 32 * 1024;
 
