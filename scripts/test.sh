@@ -1,7 +1,30 @@
 #!/usr/bin/env bash
-# Builds Gleanor and runs every test, headless.
+# Builds Gleanor and runs every test, headless; then, where clang++ can build libFuzzer
+# targets, builds the fuzz targets into ./build-fuzz and gives each a short run from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+
+fuzzer_supported() {
+    command -v clang++ >/dev/null 2>&1 || return 1
+    local probe
+    probe=$(mktemp -d)
+    printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
+        'extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }' \
+        >"$probe/probe.cpp"
+    local status=0
+    clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1 || status=1
+    rm -rf "$probe"
+    return $status
+}
+
+if fuzzer_supported; then
+    cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+        -DGLEANOR_FUZZ=ON >/dev/null
+    cmake --build build-fuzz -j"$(nproc)"
+    ctest --test-dir build-fuzz --output-on-failure -j"$(nproc)"
+else
+    echo "clang++ with libFuzzer not found: fuzz targets not built"
+fi

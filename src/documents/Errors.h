@@ -2,6 +2,7 @@
 // The program's error model: every failure is an exception whose what() is the exact text the
 // user sees, and whose kind() names the kind of error for the "Application Error" box.
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -50,5 +51,33 @@ GLEANOR_DECLARE_ERROR(ConvertError, Error);
 GLEANOR_DECLARE_ERROR(FileCreateError, Error);
 // A path the program refuses to write to.
 GLEANOR_DECLARE_ERROR(UnsafePathError, Error);
+// Memory ran out while a file was read or worked on.
+GLEANOR_DECLARE_ERROR(OutOfMemoryError, Error);
+
+// The message of the error for a file that does not fit in memory.
+inline constexpr const char kFileTooLargeMessage[] =
+    "Cannot read the file: it is too large for the memory available";
+
+// The error for the file at `path` when memory runs out while it is read or worked on.
+inline OutOfMemoryError FileTooLargeError(const std::string& path) {
+    OutOfMemoryError error(kFileTooLargeMessage);
+    error.SetFile(path);
+    return error;
+}
+
+// Runs `work` on the file at `path` and returns its result. An Error it raises is made to name
+// the file (unless it names one already), and running out of memory (std::bad_alloc) becomes
+// FileTooLargeError(path), so that the user learns which of many files failed and why.
+template <class Work>
+decltype(auto) NamingFile(const std::string& path, Work&& work) {
+    try {
+        return work();
+    } catch (Error& e) {
+        e.SetFile(path);
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw FileTooLargeError(path);
+    }
+}
 
 }  // namespace gleanor

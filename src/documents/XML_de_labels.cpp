@@ -3,8 +3,7 @@
 namespace gleanor::xml::de_labels {
 
 IXMLLabelsType LoadLabels(const std::string& path) {
-    DocumentPtr doc = TXMLDocument::LoadFromFile(path);
-    const pugi::xml_node root = BindRoot(*doc, "labels");
+    auto [doc, root] = LoadRoot(path, "labels");
     return std::make_shared<TXMLLabelsType>(std::move(doc), root);
 }
 

@@ -3,8 +3,7 @@
 namespace gleanor::xml::mijn_labels {
 
 IXMLMijnlabelsType LoadMijnlabels(const std::string& path) {
-    DocumentPtr doc = TXMLDocument::LoadFromFile(path);
-    const pugi::xml_node root = BindRoot(*doc, "mijnlabels");
+    auto [doc, root] = LoadRoot(path, "mijnlabels");
     return std::make_shared<TXMLMijnlabelsType>(std::move(doc), root);
 }
 

@@ -1,13 +1,14 @@
 #include "documents/XmlDocument.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "documents/BlockFileWriter.h"
+#include "documents/InputFile.h"
 #include "documents/XmlSerializer.h"
 
 namespace gleanor::xml {
@@ -21,6 +22,10 @@ constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes | pug
                                    pugi::parse_comments | pugi::parse_pi;
 
 constexpr int kSourceTextChars = 40;
+
+// The parser takes the pages of its trees from the pool from the start, before anything is
+// parsed and before any thread that could parse is running.
+[[maybe_unused]] const bool kTreePagesPooled = (PoolTreePages(), true);
 
 std::string FormatLoadError(const std::string& reason, long line, const std::string& source) {
     return reason + "\r\nLine: " + std::to_string(line) + "\r\n" + source;
@@ -130,15 +135,32 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // ---------------------------------------------------------------------------------------------
 // TXMLDocument
 
-DocumentPtr TXMLDocument::LoadFromBytes(const char* data, std::size_t size) {
+DocumentPtr TXMLDocument::ParseInPlace(TBuffer bytes, std::size_t size,
+                                       const std::function<std::string()>& unparsed) {
     DocumentPtr document(new TXMLDocument());
-    const pugi::xml_parse_result result =
-        document->doc_.load_buffer(data, size, kParseOptions, pugi::encoding_auto);
-    if (!result) {
-        const std::string text = AsParsedUtf8(data, size, result.encoding);
-        const auto [line, source] =
-            LocateOffset(text, result.offset < 0 ? 0 : static_cast<std::size_t>(result.offset));
-        throw XmlParseError(FormatLoadError(result.description(), line, source));
+    document->bytes_ = std::move(bytes);
+    pugi::xml_parse_result result = document->doc_.load_buffer_inplace(
+        document->bytes_.Data(), size, kParseOptions, pugi::encoding_auto);
+    if (!result && result.status != pugi::status_out_of_memory) {
+        // The parse has changed the buffer, and where it stops at the end of the text differs
+        // by a character from a parse of a copy: parse a copy of the bytes as they were, so that
+        // the message is the one the text itself gives.
+        const std::string original = unparsed();
+        document.reset(new TXMLDocument());
+        result = document->doc_.load_buffer(original.data(), original.size(), kParseOptions,
+                                            pugi::encoding_auto);
+        if (!result && result.status != pugi::status_out_of_memory) {
+            const std::string text =
+                AsParsedUtf8(original.data(), original.size(), result.encoding);
+            const auto [line, source] =
+                LocateOffset(text, result.offset < 0 ? 0 : static_cast<std::size_t>(result.offset));
+            throw XmlParseError(FormatLoadError(result.description(), line, source));
+        }
+    }
+    if (result.status == pugi::status_out_of_memory) throw OutOfMemoryError(kFileTooLargeMessage);
+    // Text in another encoding was converted into a buffer of the parser's own.
+    if (result.encoding != pugi::encoding_utf8 && result.encoding != pugi::encoding_latin1) {
+        document->bytes_.Release();
     }
     // The text is held and written as UTF-8: a declaration naming another encoding would lie.
     const pugi::xml_node declaration = document->doc_.first_child();
@@ -153,20 +175,22 @@ DocumentPtr TXMLDocument::LoadFromBytes(const char* data, std::size_t size) {
 }
 
 DocumentPtr TXMLDocument::LoadFromFile(const std::string& path) {
-    QFile file(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw XmlParseError(FormatLoadError(file.errorString().toStdString(), 0, ""));
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw XmlParseError(FormatLoadError(file.errorString().toStdString(), 0, ""));
-    }
-    file.close();
-    return LoadFromBytes(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return NamingFile(path, [&] {
+        TInputFile file(path);
+        TBuffer bytes = TBuffer::Take(file.Size());
+        const std::size_t size = file.Read(bytes.Data());
+        return ParseInPlace(std::move(bytes), size, [&] { return file.ReadAgain(size); });
+    });
 }
 
 DocumentPtr TXMLDocument::LoadFromString(const std::string& xml) {
-    return LoadFromBytes(xml.data(), xml.size());
+    try {
+        TBuffer bytes = TBuffer::Take(xml.size());
+        std::memcpy(bytes.Data(), xml.data(), xml.size());
+        return ParseInPlace(std::move(bytes), xml.size(), [&] { return xml; });
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError(kFileTooLargeMessage);
+    }
 }
 
 DocumentPtr TXMLDocument::NewDocument() {
@@ -252,6 +276,14 @@ pugi::xml_node BindRoot(TXMLDocument& doc, const char* rootName) {
         throw InterfaceNotSupportedError("Interface not supported");
     }
     return root;
+}
+
+std::pair<DocumentPtr, pugi::xml_node> LoadRoot(const std::string& path, const char* rootName) {
+    return NamingFile(path, [&] {
+        DocumentPtr doc = TXMLDocument::LoadFromFile(path);
+        const pugi::xml_node root = BindRoot(*doc, rootName);
+        return std::make_pair(std::move(doc), root);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

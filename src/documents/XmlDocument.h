@@ -6,13 +6,16 @@
 // added, empty, the first time it is read.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "documents/BufferPool.h"
 #include "documents/Errors.h"
 
 namespace gleanor::xml {
@@ -25,9 +28,14 @@ class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
 public:
     // Parses the file (UTF-8, or UTF-16 with a byte-order mark) without validation and without
     // reading any external resource; whitespace-only text is dropped. Throws XmlParseError with
-    // "<reason>\r\nLine: <n>\r\n<first 40 characters of that line>".
+    // "<reason>\r\nLine: <n>\r\n<first 40 characters of that line>" (line 0 and no text when
+    // the file cannot be read or is not a regular file, as TInputFile says), and
+    // OutOfMemoryError kFileTooLargeMessage when it does not fit in memory. Every error names
+    // the file (Error::file()). Reads the file once, up to the size it had when opened; the
+    // document keeps the bytes read, which the tree points into.
     static DocumentPtr LoadFromFile(const std::string& path);
-    // Parses XML text held in memory, with the same rules and errors as LoadFromFile.
+    // Parses XML text held in memory, with the same rules and errors as LoadFromFile (naming
+    // no file).
     static DocumentPtr LoadFromString(const std::string& xml);
     // A new document holding only the declaration, version "1.0", no encoding.
     static DocumentPtr NewDocument();
@@ -56,8 +64,13 @@ public:
 
 private:
     TXMLDocument() = default;
-    static DocumentPtr LoadFromBytes(const char* data, std::size_t size);
+    // Parses the first `size` bytes of `bytes` in place into a new document that keeps them;
+    // `unparsed` gives those bytes again for the message when the parse fails (the parse
+    // changes the buffer).
+    static DocumentPtr ParseInPlace(TBuffer bytes, std::size_t size,
+                                    const std::function<std::string()>& unparsed);
 
+    TBuffer bytes_;  // what the tree points into: declared first, so it outlives doc_
     pugi::xml_document doc_;
     std::uint64_t structureVersion_ = 0;
     std::vector<std::string> listNames_;
@@ -127,6 +140,10 @@ std::int32_t AttributeTextToInt(std::string_view text);
 // Binds the document's root element by name; a document without root gets one. Throws
 // InterfaceNotSupportedError "Interface not supported" when the root has another name.
 pugi::xml_node BindRoot(TXMLDocument& doc, const char* rootName);
+
+// Loads the file at `path` and binds its root element by name, as LoadFromFile and BindRoot
+// do; every error names the file.
+std::pair<DocumentPtr, pugi::xml_node> LoadRoot(const std::string& path, const char* rootName);
 
 // Generic list of the children of `parent` named exactly `itemName`, in document order.
 // Indexes count from 0; item(i) in a loop is O(1) amortised.

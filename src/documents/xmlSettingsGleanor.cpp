@@ -9,8 +9,7 @@ IXMLInvoerType NewInvoer() {
 }
 
 IXMLInvoerType LoadInvoer(const std::string& path) {
-    DocumentPtr doc = TXMLDocument::LoadFromFile(path);
-    const pugi::xml_node root = BindRoot(*doc, "invoer");
+    auto [doc, root] = LoadRoot(path, "invoer");
     return std::make_shared<TXMLInvoerType>(std::move(doc), root);
 }
 

@@ -1,0 +1,165 @@
+// Running out of memory while loading: the user learns which file and why, never
+// "std::bad_alloc".
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include "documents/LoadDeadline.h"
+#include "support/TestSupport.h"
+
+namespace gleanor::xml {
+namespace {
+
+using test::LoadWithinDeadline;
+using test::TempDir;
+
+const std::string kTooLarge = "Cannot read the file: it is too large for the memory available";
+
+std::size_t PhysicalMemory() {
+    return static_cast<std::size_t>(sysconf(_SC_PHYS_PAGES)) *
+           static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A file of `size` zero bytes that takes no room on disk.
+std::string SparseFile(const TempDir& dir, const std::string& name, std::size_t size) {
+    const std::string path = dir.PathOf(name);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+    close(fd);
+    return path;
+}
+
+// No system could hold it: refused before any memory is asked for, so the test needs no limit.
+TEST(OutOfMemoryTest, FileLargerThanThePhysicalMemoryIsRefusedAtOnce) {
+    TempDir dir;
+    const std::string path = SparseFile(dir, "huge_labels.xml", PhysicalMemory() + 4096);
+    const auto outcome = LoadWithinDeadline(path);
+    ASSERT_TRUE(outcome) << "the load has not ended after 10 s";
+    EXPECT_EQ(outcome->message, kTooLarge);
+    EXPECT_EQ(outcome->file, path);
+}
+
+// Loads `path` in a child process whose address space may grow by `room` bytes only, and
+// returns "<what()>|<file()>" of the error, or what else happened.
+std::string LoadWithLittleMemory(const std::string& path, std::size_t room) {
+    int channel[2];
+    if (pipe(channel) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        alarm(20);  // a child that hangs dies rather than hanging the test
+        std::string report;
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        const auto now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+        const rlimit limit{now + room, now + room};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) {
+            report = "no limit";
+        } else {
+            try {
+                mijn_labels::LoadMijnlabels(path);
+                report = "loaded";
+            } catch (const Error& e) {
+                report = std::string(e.what()) + "|" + e.file();
+            } catch (const std::exception& e) {
+                report = std::string("not the program's own error: ") + e.what();
+            }
+        }
+        const ssize_t written = write(channel[1], report.data(), report.size());
+        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    close(channel[1]);
+    std::string report;
+    char chunk[512];
+    ssize_t n;
+    while ((n = read(channel[0], chunk, sizeof chunk)) > 0) report.append(chunk, n);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status)) return report + " (the child did not end normally)";
+    return report;
+}
+
+struct LimitCase {
+    const char* name;
+    // Writes the file below `dir`; returns its path.
+    std::string (*make)(const TempDir& dir);
+    std::size_t room;  // bytes the child's address space may grow by
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class OutOfMemoryLimitTest : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(OutOfMemoryLimitTest, NamesTheFileAndSaysItIsTooLarge) {
+    TempDir dir;
+    const std::string path = GetParam().make(dir);
+    EXPECT_EQ(LoadWithLittleMemory(path, GetParam().room), kTooLarge + "|" + path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Where, OutOfMemoryLimitTest,
+    ::testing::Values(
+        // Larger than any block the pool may hold, so that fresh memory must be asked for.
+        LimitCase{"BufferForTheBytes",
+                  [](const TempDir& dir) {
+                      return SparseFile(dir, "big_labels.xml", std::size_t{96} << 20);
+                  },
+                  std::size_t{32} << 20},
+        // Eight megabytes of empty elements fit; the tree of two million nodes does not.
+        LimitCase{"TreeOfTheParser",
+                  [](const TempDir& dir) {
+                      std::string xml = "<mijnlabels>";
+                      xml.reserve((std::size_t{8} << 20) + 32);
+                      for (int i = 0; i < 2000000; ++i) xml += "<a/>";
+                      xml += "</mijnlabels>";
+                      return dir.Write("deep_labels.xml", xml);
+                  },
+                  std::size_t{24} << 20}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NamingFileTest, RunningOutOfMemoryBecomesTheTooLargeErrorForThatFile) {
+    try {
+        NamingFile("/data/a_labels.xml", []() -> int { throw std::bad_alloc(); });
+        FAIL() << "nothing raised";
+    } catch (const OutOfMemoryError& e) {
+        EXPECT_EQ(e.what(), kTooLarge);
+        EXPECT_EQ(e.file(), "/data/a_labels.xml");
+    }
+}
+
+TEST(NamingFileTest, ErrorGetsTheFileUnlessItNamesOneAlready) {
+    try {
+        NamingFile("/data/a_labels.xml", [] { throw XmlNodeError("inner"); });
+        FAIL() << "nothing raised";
+    } catch (const XmlNodeError& e) {
+        EXPECT_STREQ(e.what(), "inner");
+        EXPECT_EQ(e.file(), "/data/a_labels.xml");
+    }
+    try {
+        NamingFile("/data/outer.xml",
+                   [] { NamingFile("/data/inner.xml", [] { throw XmlParseError("bad"); }); });
+        FAIL() << "nothing raised";
+    } catch (const XmlParseError& e) {
+        EXPECT_EQ(e.file(), "/data/inner.xml");
+    }
+}
+
+TEST(NamingFileTest, ResultPassesThrough) {
+    EXPECT_EQ(NamingFile("/data/a.xml", [] { return 42; }), 42);
+}
+
+}  // namespace
+}  // namespace gleanor::xml
