@@ -1,16 +1,34 @@
-// Writes a corpus of labelled files for the search benchmarks:
-//   gen_corpus <folder> [files=10000] [entries=100] [labels=50] [seed=1]
-// Files go into sub-folders of 100, named like 0042/file004217_labels.xml. Entry names are
-// "Label NN" (NN < labels), one in ten written in another letter case.
+// Writes a corpus of labelled files for the search benchmarks, and the label catalogue that goes
+// with it, so that the whole flow can be tried on generated data:
+//   gen_corpus <folder> [files=10000] [entries=100] [labels=50] [seed=1] [options]
+// Without options the labelled files are the same as they have always been: folders of 100,
+// named like 0042/file004217_labels.xml; entry names "Label NN" (NN < labels), one in ten in
+// another letter case. Options give the shapes real projects have:
+//   --sizes skewed    entries per file vary over 25 times: most files hold 0.4 to 1.6 times
+//                     `entries`, one in fifty ten times as many
+//   --tree deep       deep, uneven folders with long names in many scripts, instead of
+//                     folders of 100
+//   --names mixed     file names end in mixed-case suffixes (_LABELS.XML, _Labels.Xml) one time
+//                     in three, and one entry name in five is in mixed case (lAbEl 07)
+//   --other-xml P     P% of the files written are other XML files that are not labelled files
+//                     (notes000042.xml, file000042_labels.xml.bak, ...)
+//   --catalogue PATH  where the catalogue goes (default: catalogue.xml beside the folder)
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
+
+#include "CorpusTree.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const char* const kWords[] = {
     "de",     "het",    "een",    "en",    "van",    "ik",   "je",   "dat",   "die",    "in",
@@ -21,11 +39,40 @@ const char* const kWords[] = {
     "fiets",  "trein",  "vriend", "werk",  "school", "boek", "film", "scene", "camera", "licht",
     "geluid", "stem",   "lied",   "dans"};
 
-std::string LabelName(int label, std::mt19937& rng) {
+struct Options {
+    fs::path folder;
+    int files = 10000;
+    int entries = 100;
+    int labels = 50;
+    unsigned seed = 1;
+    bool skewedSizes = false;
+    bool deepTree = false;
+    bool mixedNames = false;
+    int otherPercent = 0;
+    fs::path catalogue;
+};
+
+std::string CanonicalLabel(int label) {
     char name[32];
     std::snprintf(name, sizeof name, "Label %02d", label);
-    std::string text = name;
-    switch (rng() % 20) {
+    return name;
+}
+
+// An entry's label name. The draw from `rng` is the same with or without mixed names, so that
+// the rest of the corpus does not shift.
+std::string LabelName(int label, std::mt19937& rng, bool mixed, std::mt19937& shape) {
+    std::string text = CanonicalLabel(label);
+    const unsigned roll = rng() % 20;
+    if (mixed && roll < 4) {
+        for (auto& c : text) {
+            if (shape() % 2)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            else
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return text;
+    }
+    switch (roll) {
         case 0:
             for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             break;
@@ -49,65 +96,215 @@ std::string Sentence(std::mt19937& rng) {
     return text + '.';
 }
 
+// A labelled file's document with `entries` entries.
+std::string LabelledFile(int f, int entries, const Options& o, std::mt19937& rng,
+                         std::mt19937& shape) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<mijnlabels aantal=\"" +
+                      std::to_string(entries) +
+                      "\" datum=\"12-06-2024\">\n  <algemeen>\n    <bewerker>annotator " +
+                      std::to_string(f % 7) + "</bewerker>\n  </algemeen>\n";
+    long long time = 0;
+    int row = 1;
+    for (int e = 0; e < entries; ++e) {
+        time += 500 + rng() % 20000;
+        const long long end = time + 800 + rng() % 6000;
+        const int rows = 1 + static_cast<int>(rng() % 3);
+        xml += "  <mijnlabel starttijd=\"" + std::to_string(time) + "\" eindtijd=\"" +
+               std::to_string(end) + "\" startrij=\"" + std::to_string(row) + "\" eindrij=\"" +
+               std::to_string(row + rows - 1) + "\">\n    <naam>" +
+               LabelName(static_cast<int>(rng() % o.labels), rng, o.mixedNames, shape) +
+               "</naam>\n    <beschrijving>segment " + std::to_string(e + 1) +
+               "</beschrijving>\n    <tekst>" + Sentence(rng) +
+               "</tekst>\n    <datum>12-06-2024</datum>\n  </mijnlabel>\n";
+        row += rows;
+        time = end;
+    }
+    return xml + "</mijnlabels>\n";
+}
+
+// Entries in file f: `entries`, or with skewed sizes a share of it drawn from `shape`.
+int EntriesOf(const Options& o, std::mt19937& shape) {
+    if (!o.skewedSizes) return o.entries;
+    if (shape() % 50 == 0) return o.entries * 10;
+    const double factor = 0.4 + static_cast<double>(shape() % 1201) / 1000.0;
+    return static_cast<int>(o.entries * factor + 0.5);
+}
+
+std::string FileName(int f, const Options& o, std::mt19937& shape) {
+    static const char* const kSuffixes[] = {"_labels.xml", "_LABELS.XML", "_Labels.Xml",
+                                            "_labels.XML"};
+    char name[32];
+    std::snprintf(name, sizeof name, "file%06d", f);
+    const char* suffix = kSuffixes[0];
+    if (o.mixedNames && shape() % 3 == 0) suffix = kSuffixes[1 + shape() % 3];
+    return name + std::string(suffix);
+}
+
+// A file that is not a labelled file, and what it holds: near misses of the name rule hold a
+// labelled file's content, so a search that wrongly read them would find more.
+std::pair<std::string, std::string> OtherFile(int n, std::mt19937& rng, const Options& o) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%06d", n);
+    switch (rng() % 5) {
+        case 0:
+            return {std::string("file") + number + "_labels.xml.bak",
+                    LabelledFile(n, 10, o, rng, rng)};
+        case 1:
+            return {std::string("file") + number + "-labels.xml", LabelledFile(n, 10, o, rng, rng)};
+        case 2:
+            return {std::string("file") + number + "_labels.xmlx",
+                    LabelledFile(n, 10, o, rng, rng)};
+        default:
+            return {std::string("notes") + number + ".xml",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<notities>\n  <notitie>" +
+                        Sentence(rng) + "</notitie>\n</notities>\n"};
+    }
+}
+
+std::string Catalogue(const Options& o) {
+    static const char* const kStatus[] = {"actief", "actief", "voorstel", "vervallen"};
+    static const char* const kProposers[] = {"Zoë de Vries", "Jan Jansen",  "Aïcha Bakker",
+                                             "Piet Smit",    "Ørjan Løvås", "annotator 3"};
+    std::mt19937 rng(o.seed * 31u + 7u);
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<labels datum=\"12-06-2024\" aantal=\"" +
+        std::to_string(o.labels) +
+        "\">\n  <algemeen>\n    <auteur>gen_corpus</auteur>\n    <beschrijving>Catalogue of a "
+        "generated corpus</beschrijving>\n  </algemeen>\n";
+    for (int l = 0; l < o.labels; ++l) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%02u-%02u-2024", 1 + static_cast<unsigned>(rng() % 28),
+                      1 + static_cast<unsigned>(rng() % 12));
+        xml += std::string("  <label aangepast=\"") + date + "\" status=\"" + kStatus[rng() % 4] +
+               "\">\n    <naam>" + CanonicalLabel(l) + "</naam>\n    <beschrijving>" +
+               Sentence(rng) + "</beschrijving>\n    <indiener datum=\"" + date + "\">" +
+               kProposers[rng() % (sizeof kProposers / sizeof kProposers[0])] +
+               "</indiener>\n  </label>\n";
+    }
+    return xml + "</labels>\n";
+}
+
+bool Write(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Parse(int argc, char** argv, Options& o) {
+    std::vector<const char*> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--sizes" && hasValue && std::strcmp(argv[i + 1], "skewed") == 0) {
+            o.skewedSizes = true;
+            ++i;
+        } else if (arg == "--tree" && hasValue && std::strcmp(argv[i + 1], "deep") == 0) {
+            o.deepTree = true;
+            ++i;
+        } else if (arg == "--names" && hasValue && std::strcmp(argv[i + 1], "mixed") == 0) {
+            o.mixedNames = true;
+            ++i;
+        } else if (arg == "--other-xml" && hasValue) {
+            o.otherPercent = std::atoi(argv[++i]);
+        } else if (arg == "--catalogue" && hasValue) {
+            o.catalogue = argv[++i];
+        } else if (arg.rfind("--", 0) == 0) {
+            return false;
+        } else {
+            positional.push_back(argv[i]);
+        }
+    }
+    if (positional.empty() || positional.size() > 5) return false;
+    o.folder = positional[0];
+    if (positional.size() > 1) o.files = std::atoi(positional[1]);
+    if (positional.size() > 2) o.entries = std::atoi(positional[2]);
+    if (positional.size() > 3) o.labels = std::atoi(positional[3]);
+    if (positional.size() > 4) o.seed = static_cast<unsigned>(std::atoi(positional[4]));
+    if (o.catalogue.empty()) {
+        fs::path folder = o.folder.lexically_normal();
+        if (!folder.has_filename()) folder = folder.parent_path();
+        o.catalogue = folder.parent_path() / "catalogue.xml";
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    Options o;
+    if (!Parse(argc, argv, o)) {
         std::fprintf(stderr,
-                     "usage: %s <folder> [files=10000] [entries=100] [labels=50] [seed=1]\n",
+                     "usage: %s <folder> [files=10000] [entries=100] [labels=50] [seed=1]\n"
+                     "       [--sizes skewed] [--tree deep] [--names mixed] [--other-xml P]\n"
+                     "       [--catalogue PATH]\n",
                      argv[0]);
         return 2;
     }
-    const std::filesystem::path folder = argv[1];
-    const int files = argc > 2 ? std::atoi(argv[2]) : 10000;
-    const int entries = argc > 3 ? std::atoi(argv[3]) : 100;
-    const int labels = argc > 4 ? std::atoi(argv[4]) : 50;
-    const unsigned seed = argc > 5 ? static_cast<unsigned>(std::atoi(argv[5])) : 1u;
-    if (files < 0 || entries < 0 || labels <= 0) {
-        std::fprintf(stderr, "counts must be positive\n");
+    if (o.files < 0 || o.entries < 0 || o.labels <= 0 || o.otherPercent < 0 ||
+        o.otherPercent >= 100) {
+        std::fprintf(stderr, "counts must be positive, and --other-xml below 100\n");
         return 2;
     }
 
-    std::mt19937 rng(seed);
-    std::uintmax_t bytes = 0;
-    for (int f = 0; f < files; ++f) {
-        char sub[16];
-        char name[32];
-        std::snprintf(sub, sizeof sub, "%04d", f / 100);
-        std::snprintf(name, sizeof name, "file%06d_labels.xml", f);
-        const auto dir = folder / sub;
-        std::filesystem::create_directories(dir);
+    // The shapes draw from generators of their own, so that the entries stay those of the
+    // plain corpus.
+    std::mt19937 rng(o.seed);
+    std::mt19937 shape(o.seed + 1000u);
+    std::mt19937 other(o.seed + 2000u);
+    corpus::TreePlan plan;
+    if (o.deepTree) plan = corpus::PlanDeepTree(static_cast<std::size_t>(o.files), o.seed);
+    std::vector<fs::path> folderOf;  // each labelled file's folder
+    folderOf.reserve(static_cast<std::size_t>(o.files));
 
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<mijnlabels aantal=\"" +
-                          std::to_string(entries) +
-                          "\" datum=\"12-06-2024\">\n  <algemeen>\n    <bewerker>annotator " +
-                          std::to_string(f % 7) + "</bewerker>\n  </algemeen>\n";
-        long long time = 0;
-        int row = 1;
-        for (int e = 0; e < entries; ++e) {
-            time += 500 + rng() % 20000;
-            const long long end = time + 800 + rng() % 6000;
-            const int rows = 1 + static_cast<int>(rng() % 3);
-            xml += "  <mijnlabel starttijd=\"" + std::to_string(time) + "\" eindtijd=\"" +
-                   std::to_string(end) + "\" startrij=\"" + std::to_string(row) + "\" eindrij=\"" +
-                   std::to_string(row + rows - 1) + "\">\n    <naam>" +
-                   LabelName(static_cast<int>(rng() % labels), rng) +
-                   "</naam>\n    <beschrijving>segment " + std::to_string(e + 1) +
-                   "</beschrijving>\n    <tekst>" + Sentence(rng) +
-                   "</tekst>\n    <datum>12-06-2024</datum>\n  </mijnlabel>\n";
-            row += rows;
-            time = end;
+    std::uintmax_t bytes = 0;
+    int fewest = o.files > 0 ? -1 : 0;
+    int most = 0;
+    for (int f = 0; f < o.files; ++f) {
+        fs::path dir;
+        if (o.deepTree) {
+            dir = o.folder / plan.folders[plan.fileFolder[static_cast<std::size_t>(f)]];
+        } else {
+            char sub[16];
+            std::snprintf(sub, sizeof sub, "%04d", f / 100);
+            dir = o.folder / sub;
         }
-        xml += "</mijnlabels>\n";
-        std::ofstream out(dir / name, std::ios::binary);
-        out << xml;
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", (dir / name).string().c_str());
-            return 1;
-        }
+        fs::create_directories(dir);
+        folderOf.push_back(dir);
+        const int entries = EntriesOf(o, shape);
+        fewest = fewest < 0 ? entries : std::min(fewest, entries);
+        most = std::max(most, entries);
+        const std::string xml = LabelledFile(f, entries, o, rng, shape);
+        if (!Write(dir / FileName(f, o, shape), xml)) return 1;
         bytes += xml.size();
     }
-    std::printf("%d files of %d entries over %d labels, %.1f MB, in %s\n", files, entries, labels,
-                static_cast<double>(bytes) / 1e6, folder.string().c_str());
+
+    const int others = o.files > 0 ? static_cast<int>(static_cast<long long>(o.files) *
+                                                      o.otherPercent / (100 - o.otherPercent))
+                                   : 0;
+    std::uintmax_t otherBytes = 0;
+    for (int n = 0; n < others; ++n) {
+        const fs::path& dir = folderOf[other() % folderOf.size()];
+        const auto [name, xml] = OtherFile(n, other, o);
+        if (!Write(dir / name, xml)) return 1;
+        otherBytes += xml.size();
+    }
+
+    const std::string catalogue = Catalogue(o);
+    if (!o.catalogue.parent_path().empty()) fs::create_directories(o.catalogue.parent_path());
+    if (!Write(o.catalogue, catalogue)) return 1;
+
+    std::printf("%d labelled files of %d to %d entries over %d labels, %.1f MB, in %s\n", o.files,
+                fewest, most, o.labels, static_cast<double>(bytes) / 1e6,
+                o.folder.string().c_str());
+    if (others > 0) {
+        std::printf("%d other XML files (not labelled files), %.1f MB, beside them\n", others,
+                    static_cast<double>(otherBytes) / 1e6);
+    }
+    std::printf("catalogue of %d labels, %zu bytes: %s\n", o.labels, catalogue.size(),
+                o.catalogue.string().c_str());
     return 0;
 }

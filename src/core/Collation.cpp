@@ -3,9 +3,12 @@
 #include <unicode/ucol.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
+#include <unicode/uvernum.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/LocaleName.h"
@@ -20,6 +23,15 @@ bool IsWellFormed(std::string_view text) {
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
     const auto length = static_cast<int32_t>(text.size());
     for (int32_t i = 0; i < length;) {
+        // Paths are mostly ASCII: pass eight such bytes at a time.
+        if (i + 8 <= length) {
+            uint64_t word;
+            std::memcpy(&word, s + i, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         if (s[i] < 0x80) {
             ++i;
             continue;
@@ -29,6 +41,39 @@ bool IsWellFormed(std::string_view text) {
         if (c < 0) return false;
     }
     return true;
+}
+
+// Length of the longest common prefix of a and b.
+std::size_t CommonPrefix(std::string_view a, std::string_view b) {
+    const std::size_t length = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t wordA;
+        uint64_t wordB;
+        std::memcpy(&wordA, a.data() + i, sizeof wordA);
+        std::memcpy(&wordB, b.data() + i, sizeof wordB);
+        if (wordA != wordB) break;
+    }
+    while (i < length && a[i] == b[i]) ++i;
+    return i;
+}
+
+bool IsContinuationByte(std::string_view text, std::size_t at) {
+    return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+}
+
+// Whether both texts are well-formed UTF-8. Paths in one list share long beginnings: those are
+// checked once. Cut where neither text has a continuation byte, the shared beginning and the two
+// rests are each well-formed exactly when the whole texts are (a cut elsewhere would only make a
+// well-formed text look ill-formed, and take the slower way to the same result).
+bool BothWellFormed(std::string_view a, std::string_view b) {
+    std::size_t cut = CommonPrefix(a, b);
+    for (int back = 0; cut > 0 && (IsContinuationByte(a, cut) || IsContinuationByte(b, cut));
+         ++back) {
+        cut = back < 3 ? cut - 1 : 0;
+    }
+    return IsWellFormed(a.substr(0, cut)) && IsWellFormed(a.substr(cut)) &&
+           IsWellFormed(b.substr(cut));
 }
 
 // The text as UTF-16 in `out` (resized to fit); returns its length. A file name need not be
@@ -58,7 +103,7 @@ int32_t ToUtf16(std::string_view text, std::vector<UChar>& out) {
 struct LabelCollator::Impl {
     UCollator* collator = nullptr;
     // Scratch space reused by every call so that a key costs one allocation (the result). Not
-    // thread-safe: the program does all its work on the one GUI thread.
+    // thread-safe: another thread works with a clone.
     mutable std::vector<UChar> utf16;
     mutable std::vector<UChar> utf16Other;
     mutable std::vector<uint8_t> key;
@@ -68,7 +113,13 @@ struct LabelCollator::Impl {
     }
 };
 
-LabelCollator::LabelCollator(const std::string& localeName) : impl_(std::make_unique<Impl>()) {
+LabelCollator::LabelCollator() : impl_(std::make_unique<Impl>()) {
+    impl_->utf16.resize(256);
+    impl_->utf16Other.resize(256);
+    impl_->key.resize(512);
+}
+
+LabelCollator::LabelCollator(const std::string& localeName) : LabelCollator() {
     const bool root = localeName.empty() || localeName == "C" || localeName == "POSIX";
     const std::string icuLocale = root ? "root" : localeName;
     UErrorCode status = U_ZERO_ERROR;
@@ -82,12 +133,23 @@ LabelCollator::LabelCollator(const std::string& localeName) : impl_(std::make_un
         throw Error("Cannot open the text comparison for locale \"" + localeName +
                     "\": " + u_errorName(status));
     }
-    impl_->utf16.resize(256);
-    impl_->utf16Other.resize(256);
-    impl_->key.resize(512);
 }
 
 LabelCollator::~LabelCollator() = default;
+
+std::unique_ptr<LabelCollator> LabelCollator::Clone() const {
+    std::unique_ptr<LabelCollator> clone(new LabelCollator());
+    UErrorCode status = U_ZERO_ERROR;
+#if U_ICU_VERSION_MAJOR_NUM >= 71
+    clone->impl_->collator = ucol_clone(impl_->collator, &status);
+#else
+    clone->impl_->collator = ucol_safeClone(impl_->collator, nullptr, nullptr, &status);
+#endif
+    if (U_FAILURE(status)) {
+        throw Error(std::string("Cannot copy the text comparison: ") + u_errorName(status));
+    }
+    return clone;
+}
 
 const LabelCollator& LabelCollator::Instance() {
     static const LabelCollator instance(IcuLocaleId(LocaleFromEnvironment(
@@ -97,7 +159,7 @@ const LabelCollator& LabelCollator::Instance() {
 
 int LabelCollator::Compare(std::string_view a, std::string_view b) const {
     UErrorCode status = U_ZERO_ERROR;
-    if (IsWellFormed(a) && IsWellFormed(b)) {
+    if (BothWellFormed(a, b)) {
         return ucol_strcollUTF8(impl_->collator, a.data(), static_cast<int32_t>(a.size()), b.data(),
                                 static_cast<int32_t>(b.size()), &status);
     }

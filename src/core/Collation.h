@@ -1,7 +1,7 @@
 #pragma once
 // The one label-name comparison of the program: case-insensitive under the user's locale (ICU,
-// case ignored, accents kept). It orders the found-files list, decides its duplicates and matches
-// label names against the search word.
+// case ignored, accents kept). It orders the found-files list (paths it ties by their bytes) and
+// matches label names against the search word.
 
 #include <memory>
 #include <string>
@@ -26,8 +26,20 @@ public:
     bool Equal(std::string_view a, std::string_view b) const { return Compare(a, b) == 0; }
     // A key whose byte order (std::string comparison) agrees with Compare.
     std::string SortKey(std::string_view text) const;
+    // True when a goes before b in a total order: by Compare, and texts that Compare ties (such
+    // as two spellings in different letter case) by their bytes.
+    bool Before(std::string_view a, std::string_view b) const {
+        const int order = Compare(a, b);
+        return order != 0 ? order < 0 : a < b;
+    }
+
+    // A new collator with the same rules. One collator must not be used by two threads at once:
+    // each thread takes its own.
+    std::unique_ptr<LabelCollator> Clone() const;
 
 private:
+    LabelCollator();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -81,6 +81,18 @@ TEST(LabelCollator, SortKeysMatchCompareOnEveryPair) {
         longText + "\xC3\xA9",
         longText + "E",
         "\xE4\xB8\xAD\xE6\x96\x87",  // 中文
+        // Texts that share a beginning which ends inside a character, well-formed or not.
+        "caf\xC3\xA9",
+        "caf\xC3\xA8",
+        "caf\xC3",
+        "caf\xC3(",
+        "caf\xC3\xA9\xA9",
+        "caf\xE6\x9D\xB1",
+        "caf\xE6\x9D",
+        "caf\xE6\x9D\xB1\xB1",
+        "caf\xF0\x9F\x98\x80",
+        "caf\xF0\x9F\x98",
+        "caf\xF0\x9F\x98\x80\x80\x80\x80\x80",
     };
     for (const auto& a : texts) {
         for (const auto& b : texts) {
@@ -90,6 +102,38 @@ TEST(LabelCollator, SortKeysMatchCompareOnEveryPair) {
         }
     }
     EXPECT_EQ(collator.SortKey(longText + "\xC3\xA9"), collator.SortKey(longText + "\xC3\x89"));
+}
+
+// Before is a total order: the comparison first, then bytes where it ties.
+TEST(LabelCollator, BeforeOrdersTiesByBytes) {
+    const LabelCollator collator("");
+    const struct {
+        std::string a;
+        std::string b;
+        bool before;
+    } cases[] = {
+        {"a", "B", true},
+        {"B", "a", false},
+        {"A", "a", true},
+        {"a", "A", false},
+        {"a", "a", false},
+        {"", "", false},
+        {"e\xCC\x81", "\xC3\xA9", true},  // é decomposed ties with é composed; 'e' < 0xC3
+        {"\xC3\xA9", "f", true},          // by the comparison, though 0xC3 > 'f'
+        {"a\xC2\xAD", "a", false},        // a soft hyphen is ignored, then bytes decide
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(collator.Before(c.a, c.b), c.before) << '"' << c.a << "\" vs \"" << c.b << '"';
+    }
+}
+
+TEST(LabelCollator, CloneKeepsTheRules) {
+    const LabelCollator swedish("sv_SE");
+    const auto clone = swedish.Clone();
+    EXPECT_GT(clone->Compare("\xC3\xA4", "z"), 0);   // the locale's order
+    EXPECT_EQ(clone->Compare("Music", "mUSIC"), 0);  // case ignored
+    EXPECT_LT(clone->Compare("e", "\xC3\xA9"), 0);   // accents kept
+    EXPECT_EQ(clone->SortKey("\xC3\x84r \xFF"), swedish.SortKey("\xC3\x84r \xFF"));
 }
 
 TEST(LabelCollator, InstanceIsMadeOnce) {

@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,15 +48,29 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"x_label\xC5\xBF.xml", false},  // long s folds to S outside ASCII
                       NameCase{"x_labels\xEF\xBC\x8Exml", false},  // fullwidth full stop
                       NameCase{"x-labels.xml", false}, NameCase{"x_labels_xml", false},
-                      NameCase{"x labels.xml", false}));
+                      NameCase{"x labels.xml", false},
+                      // Names need not be UTF-8: only the last 11 bytes count.
+                      NameCase{"caf\xE9_labels.xml", true}, NameCase{"\xFF_labels.xml", true},
+                      NameCase{"x_labels.xml\xFF", false}, NameCase{"x_labels\xAExml", false}));
 
 // Builds a small tree in a temp folder; every path in a test is relative to it.
 class ScanTest : public ::testing::Test {
 protected:
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    ~ScanTest() override {
+        std::error_code ignored;
+        fs::remove_all(Root(), ignored);
+    }
+
     std::string Root() const { return dir_.Path(); }
     std::string At(const std::string& relative) const { return dir_.PathOf(relative); }
-    void File(const std::string& relative) const { dir_.Write(relative, "<mijnlabels/>"); }
-    void Folder(const std::string& relative) const { dir_.MakeDir(relative); }
+    // Names are taken as bytes, whatever they hold.
+    void File(const std::string& relative) const {
+        fs::create_directories(fs::path(At(relative)).parent_path());
+        std::ofstream(At(relative), std::ios::binary) << "<mijnlabels/>";
+        ASSERT_TRUE(fs::is_regular_file(At(relative))) << relative;
+    }
+    void Folder(const std::string& relative) const { fs::create_directories(At(relative)); }
     void Link(const std::string& target, const std::string& relative) const {
         fs::create_symlink(target, At(relative));
     }
@@ -60,14 +78,6 @@ protected:
         TFoundFiles list(collator_);
         ScanLabelFiles(folder, list);
         return list.Items();
-    }
-    // Names in `relative` in the order the file system lists them.
-    Paths ListingOrder(const std::string& relative) const {
-        Paths names;
-        for (const auto& e : fs::directory_iterator(At(relative))) {
-            names.push_back(e.path().filename().string());
-        }
-        return names;
     }
 
     LabelCollator collator_{""};
@@ -104,28 +114,48 @@ TEST_F(ScanTest, HiddenFilesAndFoldersAreIncluded) {
                                     At("r/.hidden/y_labels.xml"), At("r/.x_labels.xml")}));
 }
 
-TEST_F(ScanTest, CaseOnlyDuplicatesKeepTheFirstFound) {
-    File("r/a_labels.xml");
-    File("r/A_LABELS.xml");
-    File("r/Sub/x_labels.xml");
-    File("r/SUB/x_labels.xml");
-    const Paths files = ListingOrder("r");
-    auto firstOf = [&](const std::string& a, const std::string& b) {
-        for (const auto& name : files) {
-            if (name == a || name == b) return name;
-        }
-        return std::string();
-    };
-    EXPECT_EQ(Scan(At("r")), (Paths{At("r/" + firstOf("a_labels.xml", "A_LABELS.xml")),
-                                    At("r/" + firstOf("Sub", "SUB") + "/x_labels.xml")}));
+// Distinct files whose names the comparison ties are all listed (a case-sensitive file system
+// holds them side by side), in the comparison's order and by bytes where it ties.
+TEST_F(ScanTest, LookAlikeNamesAreAllListed) {
+    for (const char* name : {"a_labels.xml", "A_labels.xml",
+                             "a\xC2\xAD_labels.xml",      // soft hyphen
+                             "a\xE2\x80\x8B_labels.xml",  // zero-width space
+                             "a\x01_labels.xml",          // a control character
+                             "\xC3\xA9_labels.xml",       // é as one code point
+                             "e\xCC\x81_labels.xml",      // é as e and a combining accent
+                             "b_labels.xml", "Sub/x_labels.xml", "SUB/x_labels.xml"}) {
+        File(std::string("r/") + name);
+    }
+    EXPECT_EQ(Scan(At("r")), (Paths{At("r/A_labels.xml"), At("r/a\x01_labels.xml"),
+                                    At("r/a_labels.xml"), At("r/a\xC2\xAD_labels.xml"),
+                                    At("r/a\xE2\x80\x8B_labels.xml"), At("r/b_labels.xml"),
+                                    At("r/e\xCC\x81_labels.xml"), At("r/\xC3\xA9_labels.xml"),
+                                    At("r/SUB/x_labels.xml"), At("r/Sub/x_labels.xml")}));
 }
 
+// Folders the comparison ties do not keep their files together: the whole paths decide.
+TEST_F(ScanTest, FilesOfTiedFoldersInterleave) {
+    File("r/X/1_labels.xml");
+    File("r/X/2_labels.xml");
+    File("r/x/1_labels.xml");
+    File("r/x/2_labels.xml");
+    File("r/x/1a_labels.xml");
+    EXPECT_EQ(Scan(At("r")),
+              (Paths{At("r/X/1_labels.xml"), At("r/x/1_labels.xml"), At("r/x/1a_labels.xml"),
+                     At("r/X/2_labels.xml"), At("r/x/2_labels.xml")}));
+}
+
+// Names from old archives (Latin-1 and worse) keep their exact bytes and stay apart; bytes that
+// are not UTF-8 order after every letter.
 TEST_F(ScanTest, NamesThatAreNotUtf8AreKeptApart) {
     File("r/caf\xE9_labels.xml");  // café and cafè in Latin-1
     File("r/caf\xE8_labels.xml");
     File("r/caf\xC3\xA9_labels.xml");
+    File("r/\xFF\xFE dir/x_labels.xml");
+    File("r/\xFF\xFE dir/\xC3_labels.xml");  // a cut-off sequence
     EXPECT_EQ(Scan(At("r")), (Paths{At("r/caf\xC3\xA9_labels.xml"), At("r/caf\xE8_labels.xml"),
-                                    At("r/caf\xE9_labels.xml")}));
+                                    At("r/caf\xE9_labels.xml"), At("r/\xFF\xFE dir/x_labels.xml"),
+                                    At("r/\xFF\xFE dir/\xC3_labels.xml")}));
 }
 
 TEST_F(ScanTest, ScanDoesNotClearTheListAndPresentEntriesStay) {
@@ -133,10 +163,11 @@ TEST_F(ScanTest, ScanDoesNotClearTheListAndPresentEntriesStay) {
     File("r/y_labels.xml");
     TFoundFiles list(collator_);
     list.Add(At("r/X_LABELS.XML"));
+    list.Add(At("r/y_labels.xml"));
     list.Add("/elsewhere/z_labels.xml");
     ScanLabelFiles(At("r"), list);
-    EXPECT_EQ(list.Items(),
-              (Paths{"/elsewhere/z_labels.xml", At("r/X_LABELS.XML"), At("r/y_labels.xml")}));
+    EXPECT_EQ(list.Items(), (Paths{"/elsewhere/z_labels.xml", At("r/X_LABELS.XML"),
+                                   At("r/x_labels.xml"), At("r/y_labels.xml")}));
 }
 
 TEST_F(ScanTest, MissingFolderGivesNothing) {
@@ -165,24 +196,59 @@ TEST_F(ScanTest, FolderTextEndingInDelimiterGivesSingleDelimiter) {
               (Paths{At("r/sub/y_labels.xml"), At("r/x_labels.xml")}));
 }
 
-TEST_F(ScanTest, LinkBackToAncestorTerminatesAndListsOnce) {
-    File("r/x_labels.xml");
-    File("r/sub/y_labels.xml");
-    Link(At("r"), "r/sub/up");
-    Link("..", "r/sub/parent");
-    EXPECT_EQ(Scan(At("r")), (Paths{At("r/sub/y_labels.xml"), At("r/x_labels.xml")}));
+struct LinkCase {
+    const char* name;
+    Paths files;  // relative to the test's folder
+    // Link targets as written in the link, "=" marking a path relative to the test's folder
+    // (made absolute); then the link's own place.
+    std::vector<std::pair<std::string, std::string>> links;
+    Paths expected;  // scanning "r"
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class LinkScan : public ScanTest, public ::testing::WithParamInterface<LinkCase> {};
+
+// A link to a folder is entered like a folder, so a folder reached by two routes is listed
+// under both; only a link back into one of its own ancestors is skipped.
+TEST_P(LinkScan, EveryRouteIsListedAndLoopsAreCut) {
+    const LinkCase& c = GetParam();
+    Folder("r");
+    for (const auto& f : c.files) File(f);
+    for (const auto& [target, link] : c.links) {
+        fs::create_directories(fs::path(At(link)).parent_path());
+        Link(target[0] == '=' ? At(target.substr(1)) : target, link);
+    }
+    Paths expected;
+    for (const auto& e : c.expected) expected.push_back(At(e));
+    EXPECT_EQ(Scan(At("r")), expected);
 }
 
-TEST_F(ScanTest, TwoRoutesToOneFolderEnterItOnce) {
-    File("r/real/x_labels.xml");
-    Folder("r/other");
-    Link(At("r/real"), "r/other/alias");
-    const Paths found = Scan(At("r"));
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_TRUE(found[0] == At("r/real/x_labels.xml") ||
-                found[0] == At("r/other/alias/x_labels.xml"))
-        << found[0];
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkScan,
+    ::testing::Values(LinkCase{"LinkToASiblingFolder",
+                               {"r/sub/a_labels.xml"},
+                               {{"sub", "r/alias"}},
+                               {"r/alias/a_labels.xml", "r/sub/a_labels.xml"}},
+                      LinkCase{"TwoLinksToAFolderOutside",
+                               {"out/x_labels.xml", "r/y_labels.xml"},
+                               {{"=out", "r/one"}, {"../out", "r/two"}},
+                               {"r/one/x_labels.xml", "r/two/x_labels.xml", "r/y_labels.xml"}},
+                      LinkCase{
+                          "LinksBackToAnAncestor",
+                          {"r/x_labels.xml", "r/sub/y_labels.xml"},
+                          {{"=r", "r/sub/up"}, {"..", "r/sub/parent"}, {"../sub", "r/sub/self"}},
+                          {"r/sub/y_labels.xml", "r/x_labels.xml"}},
+                      LinkCase{"LinksToTheReadFolderFromInside",
+                               {"r/x_labels.xml", "r/a/b/y_labels.xml"},
+                               {{".", "r/here"}, {"=r", "r/a/b/top"}},
+                               {"r/a/b/y_labels.xml", "r/x_labels.xml"}},
+                      LinkCase{"LinksBetweenTwoFolders",
+                               {"r/a/x_labels.xml", "r/b/y_labels.xml"},
+                               {{"../b", "r/a/toB"}, {"../a", "r/b/toA"}},
+                               {"r/a/toB/y_labels.xml", "r/a/x_labels.xml", "r/b/toA/x_labels.xml",
+                                "r/b/y_labels.xml"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScanTest, LinksAreJudgedByWhatTheyLeadTo) {
     File("target.xml");
@@ -226,6 +292,88 @@ TEST_F(ScanTest, TreeDeeperThanOpenFileLimitIsScannedWhole) {
     ScanLabelFiles(At("r"), list);
     ::setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(list.Items(), expected);
+}
+
+// Pieces of names that make the comparison work: letters the comparison ties, accents in both
+// Unicode forms, blanks and punctuation that order before or after the delimiter, ignorable and
+// control characters, full-width look-alikes of a letter and of the delimiter, other scripts,
+// and bytes that are not UTF-8.
+const char* const kPieces[] = {"a",
+                               "A",
+                               "b",
+                               "B",
+                               "z",
+                               " ",
+                               "-",
+                               "_",
+                               ".",
+                               "+",
+                               "(",
+                               "~",
+                               "1",
+                               "10",
+                               "2",
+                               "\xC3\xA9",
+                               "e\xCC\x81",
+                               "E",
+                               "\xC3\x89",
+                               "\xC2\xAD",
+                               "\xE2\x80\x8B",
+                               "\x01",
+                               "\xEF\xBD\x82",
+                               "\xEF\xBC\x8F",
+                               "\xC3\x9F",
+                               "ss",
+                               "\xFF",
+                               "\xC3",
+                               "\xE6\x9D\xB1",
+                               "\xD0\x96"};
+
+std::string RandomName(std::mt19937& rng) {
+    for (;;) {
+        std::string name;
+        const int pieces = 1 + static_cast<int>(rng() % 4);
+        for (int i = 0; i < pieces; ++i)
+            name += kPieces[rng() % (sizeof kPieces / sizeof *kPieces)];
+        if (name != "." && name != "..") return name;
+    }
+}
+
+// The scan's list against a plain reference: every labelled file below the folder, sorted by
+// comparing whole paths (ties by bytes), over trees of tricky names below long shared prefixes.
+TEST_F(ScanTest, OrderIsThatOfWholePathComparison) {
+    const char* const suffixes[] = {"_labels.xml", "_LABELS.XML", "_Labels.xml", ".xml"};
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 rng(seed);
+        const std::string top = "t" + std::to_string(seed);
+        const std::string deep =
+            top + "/" + std::string(60, 'p') + " shared/" + std::string(50, 'q') + "-prefix";
+        std::vector<std::string> folders = {top, deep};
+        std::set<std::string> made(folders.begin(), folders.end());
+        for (int f = 0; f < 40; ++f) {
+            const std::string folder = folders[rng() % folders.size()] + "/" + RandomName(rng);
+            if (made.insert(folder).second) folders.push_back(folder);
+        }
+        for (const auto& folder : folders) {
+            Folder(folder);
+            const int files = static_cast<int>(rng() % 9);
+            for (int i = 0; i < files; ++i) {
+                File(folder + "/" + RandomName(rng) + suffixes[rng() % 4]);
+            }
+        }
+
+        Paths expected;
+        for (const auto& e : fs::recursive_directory_iterator(At(top))) {
+            if (e.is_regular_file() && IsLabelFileName(e.path().filename().string())) {
+                expected.push_back(e.path().string());
+            }
+        }
+        std::sort(
+            expected.begin(), expected.end(),
+            [&](const std::string& a, const std::string& b) { return collator_.Before(a, b); });
+        ASSERT_GT(expected.size(), 50u) << "seed " << seed;
+        EXPECT_EQ(Scan(At(top)), expected) << "seed " << seed;
+    }
 }
 
 }  // namespace
