@@ -22,6 +22,7 @@
 #include "core/ReadAhead.h"
 #include "core/ResultsExport.h"
 #include "documents/Errors.h"
+#include "documents/MessageText.h"
 
 namespace gleanor {
 
@@ -352,7 +353,7 @@ private:
 // A label name holding a delimiter would place its files outside the write directory.
 void RefuseDelimiterIn(const std::string& label) {
     if (label.find_first_of("/\\") == std::string::npos) return;
-    throw UnsafePathError("Cannot save the results of label \"" + label +
+    throw UnsafePathError("Cannot save the results of label \"" + QuotedValue(label) +
                           "\": a label name holding \"/\" or \"\\\" would place its files outside "
                           "the write directory.");
 }
@@ -372,7 +373,7 @@ public:
         try {
             ReadEveryFileOnce();
         } catch (const TCancelled&) {
-            state_.log.Add("Batch cancelled before label " + Label(0));
+            state_.log.Add("Batch cancelled before label " + QuotedValue(Label(0)));
             throw;
         }
         for (std::size_t r = 0; r < input_.labels.size(); ++r) SaveLabel(r);
@@ -402,9 +403,11 @@ private:
         for (std::size_t j = 0; j < count; ++j) {
             if (work_) work_->Step(j, files[j]);
             try {
-                state_.mijnLabels = loader.Next(&found);
-                index_.IndexFile(static_cast<std::uint32_t>(j), state_.mijnLabels,
-                                 static_cast<const TFoundEntries&>(*found));
+                NamingFile(files[j], [&] {
+                    state_.mijnLabels = loader.Next(&found);
+                    index_.IndexFile(static_cast<std::uint32_t>(j), state_.mijnLabels,
+                                     static_cast<const TFoundEntries&>(*found));
+                });
             } catch (...) {
                 stopped_ = std::current_exception();
                 return;
@@ -444,7 +447,7 @@ private:
                 // no pair is left half done; the window shows the last label in place.
                 PlaceBefore();
                 if (before_) ShowRows(before_->group);
-                state_.log.Add("Batch cancelled before label " + Label(r));
+                state_.log.Add("Batch cancelled before label " + QuotedValue(Label(r)));
                 throw;
             }
         }

@@ -115,7 +115,8 @@ TSearchCounts SearchLabel(const std::string& zoekwoord,
         const std::string& path = (*files)[i];
         if (work) work->Step(i, path);
         if (log) log->Add(path);
-        try {
+        // Any error names the file; running out of memory on it says so instead of bad_alloc.
+        NamingFile(path, [&] {
             mijnLabels = loader.Next(&prepared);
             bool fileHit = false;
             // The entries are those of mijnLabels->Mijnlabel(), bound straight to their nodes.
@@ -132,10 +133,7 @@ TSearchCounts SearchLabel(const std::string& zoekwoord,
                 }
                 AddHitRow(*entry, static_cast<std::uint32_t>(i), results);
             }
-        } catch (Error& e) {
-            e.SetFile(path);
-            throw;
-        }
+        });
     }
     if (work) work->Done();
     return counts;

@@ -251,5 +251,29 @@ TEST_F(LabelSearchTest, AFileThatDoesNotLoadEndsTheSearchAtThatFile) {
     EXPECT_EQ(mijnLabels_->Datum(), "fixed");
 }
 
+// The file loads within the memory there is, but its hits do not fit: the user learns which file
+// and why, never "std::bad_alloc".
+TEST_F(LabelSearchTest, RunningOutOfMemoryOnTheHitsNamesTheFile) {
+    const std::string tekst(2048, 't');
+    std::vector<std::string> entries(16384, Entry("Music", "1", "2", "3", "4", tekst));
+    MakeFiles({entries});
+    const std::size_t room = std::size_t{64} << 20;  // the file is 33 MB; its hits need as much again
+
+    const std::string loaded = test::InChildWithLittleMemory(room, [&]() -> std::string {
+        return std::to_string(xml::mijn_labels::LoadMijnlabels(paths_[0])->Mijnlabel()->Count());
+    });
+    ASSERT_EQ(loaded, "16384") << "the file alone must fit for this test to show anything";
+
+    const std::string searched = test::InChildWithLittleMemory(room, [&]() -> std::string {
+        try {
+            Search("Music");
+            return "searched";
+        } catch (const Error& e) {
+            return std::string(e.what()) + "|" + e.file();
+        }
+    });
+    EXPECT_EQ(searched, std::string(kFileTooLargeMessage) + "|" + paths_[0]);
+}
+
 }  // namespace
 }  // namespace gleanor

@@ -221,6 +221,39 @@ TEST_F(SessionTest, BatchLeavesTheLastLabelShownAndAStopKeepsOnlyWholePairs) {
     EXPECT_EQ(session_.Results().RowCount(), 3u);
 }
 
+// Names in bytes that are not UTF-8 (an archive from an older system) are opened by their exact
+// bytes in every search; the results files carry the name as the window shows it.
+TEST_F(SessionTest, FilesNamedInOtherBytesAreFoundSearchedAndSavedAsShown) {
+    session_.Start();
+    const std::string entry = Entry("music", "1", "2", "3", "4", "m");
+    const std::string latin1 = work_.Write("r/caf\xE9_labels.xml", LabelledFile("a", {entry}));
+    const std::string inFolder = work_.Write("r/\xFF dir/x_labels.xml", LabelledFile("b", {entry}));
+    session_.RunNow(session_.Scan(work_.PathOf("r")));
+    ASSERT_EQ(session_.Found()->Items(), (Lines{latin1, inFolder}));
+    session_.SetSearchWord("music");
+    session_.RunNow(session_.Search());
+    EXPECT_EQ(session_.Shown().laAantalGevondenItems, "2 items found");
+
+    const std::string shownLatin1 = work_.PathOf("r/caf\uFFFD_labels.xml");
+    const std::string shownInFolder = work_.PathOf("r/\uFFFD dir/x_labels.xml");
+    const std::string target = work_.PathOf("out.xml");
+    session_.RunNow(session_.SaveResults(target));
+    const std::string xml = ReadFile(target);
+    EXPECT_NE(xml.find("<filenaam>" + shownLatin1 + "</filenaam>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<filenaam>" + shownInFolder + "</filenaam>"), std::string::npos) << xml;
+    const std::string csv = ReadFile(work_.PathOf("out.csv"));
+    EXPECT_NE(csv.find("\tm\t" + shownLatin1 + "\r\n"), std::string::npos) << csv;
+
+    const std::string out = work_.MakeDir("out");
+    session_.ChooseWriteDirectory(out);
+    session_.OpenCatalogue(work_.Write("cat.xml", "<labels><label><naam>music</naam></label></labels>"));
+    session_.SetDoAll(true);
+    session_.RunNow(session_.Search());
+    EXPECT_EQ(session_.Results().RowCount(), 2u);
+    const std::string batchXml = ReadFile(out + "/Results_music.xml");
+    EXPECT_NE(batchXml.find("<filenaam>" + shownLatin1 + "</filenaam>"), std::string::npos);
+}
+
 TEST_F(SessionTest, SaveLogsWhetherTheFilesWereSaved) {
     Prepare();
     session_.RunNow(session_.Search());

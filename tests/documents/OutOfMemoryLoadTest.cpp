@@ -3,11 +3,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -48,48 +45,17 @@ TEST(OutOfMemoryTest, FileLargerThanThePhysicalMemoryIsRefusedAtOnce) {
     EXPECT_EQ(outcome->file, path);
 }
 
-// Loads `path` in a child process whose address space may grow by `room` bytes only, and
-// returns "<what()>|<file()>" of the error, or what else happened.
+// Loads `path` with an address space that may grow by `room` bytes only, and returns
+// "<what()>|<file()>" of the error, or what else happened.
 std::string LoadWithLittleMemory(const std::string& path, std::size_t room) {
-    int channel[2];
-    if (pipe(channel) != 0) return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        alarm(20);  // a child that hangs dies rather than hanging the test
-        std::string report;
-        long pages = 0;
-        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-            std::fclose(statm);
+    return test::InChildWithLittleMemory(room, [&]() -> std::string {
+        try {
+            mijn_labels::LoadMijnlabels(path);
+            return "loaded";
+        } catch (const Error& e) {
+            return std::string(e.what()) + "|" + e.file();
         }
-        const auto now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-        const rlimit limit{now + room, now + room};
-        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) {
-            report = "no limit";
-        } else {
-            try {
-                mijn_labels::LoadMijnlabels(path);
-                report = "loaded";
-            } catch (const Error& e) {
-                report = std::string(e.what()) + "|" + e.file();
-            } catch (const std::exception& e) {
-                report = std::string("not the program's own error: ") + e.what();
-            }
-        }
-        const ssize_t written = write(channel[1], report.data(), report.size());
-        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
-    }
-    close(channel[1]);
-    std::string report;
-    char chunk[512];
-    ssize_t n;
-    while ((n = read(channel[0], chunk, sizeof chunk)) > 0) report.append(chunk, n);
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status)) return report + " (the child did not end normally)";
-    return report;
+    });
 }
 
 struct LimitCase {

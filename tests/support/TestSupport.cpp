@@ -2,6 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -9,13 +16,19 @@ namespace gleanor::test {
 
 TempDir::TempDir() { dir_.setAutoRemove(true); }
 
+// Qt reads names as UTF-8 and cannot remove those in other bytes; the file system calls can.
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Path(), ignored);
+}
+
 std::string TempDir::Path() const { return dir_.path().toStdString(); }
 
 std::string TempDir::PathOf(const std::string& relative) const { return Path() + "/" + relative; }
 
 std::string TempDir::Write(const std::string& relative, const std::string& content) const {
     const std::string path = PathOf(relative);
-    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream out(path, std::ios::binary);
     out << content;
     return path;
@@ -23,7 +36,7 @@ std::string TempDir::Write(const std::string& relative, const std::string& conte
 
 std::string TempDir::MakeDir(const std::string& relative) const {
     const std::string path = PathOf(relative);
-    QDir().mkpath(QString::fromStdString(path));
+    std::filesystem::create_directories(path);
     return path;
 }
 
@@ -37,6 +50,46 @@ std::string ReadFile(const std::string& path) {
 
 std::string DataPath(const std::string& relative) {
     return std::string(GLEANOR_TEST_DATA_DIR) + "/" + relative;
+}
+
+std::string InChildWithLittleMemory(std::size_t room, const std::function<std::string()>& body) {
+    int channel[2];
+    if (pipe(channel) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child < 0) return "no child";
+    if (child == 0) {
+        close(channel[0]);
+        alarm(20);  // a child that hangs dies rather than hanging the test
+        std::string report;
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        const auto now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+        const rlimit limit{now + room, now + room};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) {
+            report = "no limit";
+        } else {
+            try {
+                report = body();
+            } catch (const std::exception& e) {
+                report = std::string("escaped: ") + e.what();
+            }
+        }
+        const ssize_t written = write(channel[1], report.data(), report.size());
+        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    close(channel[1]);
+    std::string report;
+    char chunk[512];
+    ssize_t n;
+    while ((n = read(channel[0], chunk, sizeof chunk)) > 0) report.append(chunk, n);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status)) return report + " (the child did not end normally)";
+    return report;
 }
 
 }  // namespace gleanor::test

@@ -2,6 +2,8 @@
 // Helpers shared by the tests: a temporary folder to build small trees in, and file I/O.
 
 #include <QTemporaryDir>
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace gleanor::test {
@@ -10,6 +12,7 @@ namespace gleanor::test {
 class TempDir {
 public:
     TempDir();
+    ~TempDir();
     // Full path of the folder, without a trailing delimiter.
     std::string Path() const;
     // Full path of a file or folder below it.
@@ -25,6 +28,11 @@ private:
 
 // The whole content of a file as bytes; "" when it cannot be read.
 std::string ReadFile(const std::string& path);
+
+// Runs `body` in a child process whose address space may grow by `room` bytes only, and returns
+// what it returned; an exception that escapes it is reported as "escaped: <what()>". Other
+// outcomes (no limit could be set, the child died) are reported in words, never as success.
+std::string InChildWithLittleMemory(std::size_t room, const std::function<std::string()>& body);
 
 // Path of a fixture below tests/data.
 std::string DataPath(const std::string& relative);
