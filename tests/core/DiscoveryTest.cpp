@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,12 +58,6 @@ INSTANTIATE_TEST_SUITE_P(
 // Builds a small tree in a temp folder; every path in a test is relative to it.
 class ScanTest : public ::testing::Test {
 protected:
-    // QTemporaryDir cannot remove names that are not UTF-8.
-    ~ScanTest() override {
-        std::error_code ignored;
-        fs::remove_all(Root(), ignored);
-    }
-
     std::string Root() const { return dir_.Path(); }
     std::string At(const std::string& relative) const { return dir_.PathOf(relative); }
     // Names are taken as bytes, whatever they hold.
@@ -78,6 +74,39 @@ protected:
         TFoundFiles list(collator_);
         ScanLabelFiles(folder, list);
         return list.Items();
+    }
+    // The scan in a child process running as the user "nobody"; each path ends in a NUL.
+    Paths ScanAsNobody(const std::string& folder) const {
+        int channel[2];
+        if (::pipe(channel) != 0) return {"no pipe"};
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            constexpr uid_t kNobody = 65534;
+            std::string report = "could not become nobody";
+            if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+                report.clear();
+                for (const std::string& path : Scan(folder)) report.append(path).push_back('\0');
+            }
+            const ssize_t written = ::write(channel[1], report.data(), report.size());
+            ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+        }
+        ::close(channel[1]);
+        std::string report;
+        char chunk[512];
+        ssize_t n;
+        while ((n = ::read(channel[0], chunk, sizeof chunk)) > 0) report.append(chunk, n);
+        ::close(channel[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {"child failed: " + report};
+        Paths paths;
+        for (std::size_t start = 0, end; (end = report.find('\0', start)) != std::string::npos;
+             start = end + 1) {
+            paths.push_back(report.substr(start, end - start));
+        }
+        if (paths.empty() && !report.empty()) paths.push_back(report);
+        return paths;
     }
 
     LabelCollator collator_{""};
@@ -178,13 +207,14 @@ TEST_F(ScanTest, MissingFolderGivesNothing) {
     EXPECT_EQ(list.Items(), (Paths{"/kept/a_labels.xml"}));
 }
 
+// Root reads every folder: the scan then runs in a child that has given up root for "nobody".
 TEST_F(ScanTest, UnreadableFolderIsSkippedAndSiblingsScanned) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     File("r/a/x_labels.xml");
     File("r/closed/y_labels.xml");
     File("r/z/z_labels.xml");
+    ASSERT_EQ(::chmod(Root().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(At("r/closed").c_str(), 0), 0);
-    const Paths found = Scan(At("r"));
+    const Paths found = ::geteuid() == 0 ? ScanAsNobody(At("r")) : Scan(At("r"));
     ::chmod(At("r/closed").c_str(), 0755);
     EXPECT_EQ(found, (Paths{At("r/a/x_labels.xml"), At("r/z/z_labels.xml")}));
 }
