@@ -1,9 +1,5 @@
-// The floor of a search: the plainest program that does a search's work, for the search
-// benchmarks to be compared with. The file list comes from the program's own discovery (timed
-// apart); then, on one thread, each file is read whole with one open, fstat and read into a
-// buffer used again for the next, parsed in place by pugixml with the program's parse options,
-// and the `mijnlabel` entries whose `naam` equals the label, ignoring ASCII letter case, are
-// counted.
+// The floor of a search (Floor.h) on its own, the file list from the program's own discovery
+// (timed apart).
 //
 // Usage: bench_floor DIR LABEL [rounds=5]   (one more round goes first, to warm the cache)
 
@@ -16,31 +12,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Floor.h"
 #include "core/Discovery.h"
 #include "core/FoundFiles.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol |
-                                   pugi::parse_wconv_attribute | pugi::parse_declaration |
-                                   pugi::parse_comments | pugi::parse_pi;
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringAsciiCase(const char* text, std::string_view label) {
-    std::size_t i = 0;
-    for (; text[i] != '\0' && i < label.size(); ++i) {
-        if (Lower(text[i]) != Lower(label[i])) return false;
-    }
-    return text[i] == '\0' && i == label.size();
-}
 
 // Wall and processor time of a stretch of work.
 struct Span {
@@ -67,50 +49,6 @@ private:
     Clock::time_point wall_;
     double cpu_;
 };
-
-struct Counts {
-    std::size_t hits = 0;
-    std::size_t failures = 0;  // files that could not be read or parsed
-};
-
-// Reads the whole file into `buffer` (grown when too small); false when that fails.
-bool ReadWhole(const std::string& path, std::vector<char>& buffer, std::size_t& size) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return false;
-    }
-    size = static_cast<std::size_t>(st.st_size);
-    if (buffer.size() < size) buffer.resize(size);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer.data() + done, size - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    return done == size;
-}
-
-Counts Search(const std::vector<std::string>& files, std::string_view label) {
-    Counts counts;
-    std::vector<char> buffer;
-    pugi::xml_document doc;
-    for (const auto& path : files) {
-        std::size_t size = 0;
-        if (!ReadWhole(path, buffer, size) ||
-            !doc.load_buffer_inplace(buffer.data(), size, kParseOptions)) {
-            ++counts.failures;
-            continue;
-        }
-        for (const pugi::xml_node entry : doc.child("mijnlabels").children("mijnlabel")) {
-            if (SameIgnoringAsciiCase(entry.child("naam").child_value(), label)) ++counts.hits;
-        }
-    }
-    return counts;
-}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -148,7 +86,8 @@ int main(int argc, char** argv) {
         const Span scan = scanWatch.Stop();
 
         const Stopwatch searchWatch;
-        const Counts counts = Search(list.Items(), label);
+        const gleanor::bench::TFloorCounts counts =
+            gleanor::bench::FloorSearch(list.Items(), std::string(label));
         const Span search = searchWatch.Stop();
 
         std::printf(

@@ -7,6 +7,7 @@
 // buffer, an in-place parse with the program's options, a count of the label's entries, on one
 // thread), the single search, and the batch of every catalogue label into a temporary folder.
 // --export adds the export alone: every label's real results, searched beforehand, saved.
+// Each round also writes files of the sizes the batch writes, plainly (the batch's write floor).
 // Prints best and median wall time, CPUs used (CPU time / wall), peak memory, and the ratios.
 
 #include <fcntl.h>
@@ -18,17 +19,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <pugixml.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Floor.h"
 #include "core/AvailableLabels.h"
 #include "core/BatchSearch.h"
 #include "core/Collation.h"
@@ -85,33 +87,34 @@ TSample Measure(const std::function<long long(double& extra)>& work) {
     return sample;
 }
 
-// The floor: the plainest way to do a search's reading, parsing and matching, on one thread.
+// The floor (Floor.h); every file must load, or the comparison means nothing.
 long long Floor(const std::vector<std::string>& paths, const std::string& label) {
-    constexpr unsigned kOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol |
-                                  pugi::parse_wconv_attribute | pugi::parse_declaration |
-                                  pugi::parse_comments | pugi::parse_pi;
+    const bench::TFloorCounts counts = bench::FloorSearch(paths, label);
+    if (counts.failures != 0) std::abort();
+    return static_cast<long long>(counts.hits);
+}
+
+// The floor of the batch's writing: files of the sizes it writes, each made with one write
+// from a buffer used again and stored with one fdatasync, as the program stores each file.
+long long WriteFloor(const fs::path& folder, const std::vector<std::uintmax_t>& sizes) {
     std::vector<char> buffer;
-    long long hits = 0;
-    for (const std::string& path : paths) {
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (fd < 0 || fstat(fd, &st) != 0) std::abort();
-        const auto size = static_cast<std::size_t>(st.st_size);
-        if (buffer.size() < size + 1) buffer.resize(size + 1);
-        std::size_t got = 0;
-        while (got < size) {
-            const ssize_t n = read(fd, buffer.data() + got, size - got);
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
+    long long written = 0;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (buffer.size() < sizes[i]) buffer.resize(sizes[i], 'x');
+        const std::string path = (folder / std::to_string(i)).string();
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) std::abort();
+        std::size_t done = 0;
+        while (done < sizes[i]) {
+            const ssize_t n = write(fd, buffer.data() + done, sizes[i] - done);
+            if (n <= 0) std::abort();
+            done += static_cast<std::size_t>(n);
         }
+        if (fdatasync(fd) != 0) std::abort();
         close(fd);
-        pugi::xml_document doc;
-        if (!doc.load_buffer_inplace(buffer.data(), got, kOptions)) std::abort();
-        for (const pugi::xml_node entry : doc.document_element().children("mijnlabel")) {
-            if (strcasecmp(entry.child("naam").child_value(), label.c_str()) == 0) ++hits;
-        }
+        written += static_cast<long long>(done);
     }
-    return hits;
+    return written;
 }
 
 fs::path MakeTempDir(const char* tag) {
@@ -231,7 +234,8 @@ int main(int argc, char** argv) {
     batch.files = list;
     batch.datum = TodayShortDate();
 
-    TSeries floor, single, all, exported;
+    TSeries floor, single, all, exported, written;
+    std::vector<std::uintmax_t> sizes;  // of the files the batch writes
     for (int round = 0; round < rounds; ++round) {
         floor.samples.push_back(Measure([&](double&) { return Floor(paths, label); }));
         single.samples.push_back(Measure([&](double& bytesPerHit) {
@@ -251,7 +255,13 @@ int main(int argc, char** argv) {
             for (const auto& item : fs::directory_iterator(out)) written += item.file_size();
             return written;
         }));
+        if (sizes.empty()) {
+            for (const auto& item : fs::directory_iterator(out)) sizes.push_back(item.file_size());
+        }
         fs::remove_all(out);
+        const fs::path plain = MakeTempDir("gleanor-write-floor");
+        written.samples.push_back(Measure([&](double&) { return WriteFloor(plain, sizes); }));
+        fs::remove_all(plain);
         if (exportAlone) {
             const fs::path saved = MakeTempDir("gleanor-export");
             exported.samples.push_back(Measure([&](double& saving) {
@@ -283,6 +293,7 @@ int main(int argc, char** argv) {
     Print("floor", floor, "hits");
     Print("single search", single, "hits");
     Print("batch", all, "bytes written");
+    Print("write floor", written, "bytes written");
     if (!single.samples.empty() && single.samples.back().extra > 0) {
         const TSample& s = single.samples.back();
         std::printf("results grid: %.1f bytes per hit; search %.2f us per hit\n", s.extra,
@@ -299,5 +310,7 @@ int main(int argc, char** argv) {
                 single.Median() / floor.Median());
     std::printf("batch / single search:  best %.2f  median %.2f\n", all.Best() / single.Best(),
                 all.Median() / single.Median());
+    std::printf("batch / write floor:    best %.2f  median %.2f\n", all.Best() / written.Best(),
+                all.Median() / written.Median());
     return 0;
 }

@@ -15,7 +15,9 @@ constexpr unsigned kMaxLoaders = 8;
 TReadAhead::TReadAhead(const std::vector<std::string>& paths, TPrepare prepare, unsigned loaders)
     : paths_(paths), prepare_(std::move(prepare)) {
     if (paths_.size() < 2) return;  // nothing to gain from other threads
-    if (loaders == 0) loaders = std::max(1u, std::thread::hardware_concurrency());
+    // The caller loads too whenever its next file is not ready, so one processor is its own;
+    // still one loader at least, so that reading overlaps the caller's work on one processor.
+    if (loaders == 0) loaders = std::max(2u, std::thread::hardware_concurrency()) - 1;
     loaders = std::min<unsigned>({loaders, kMaxLoaders, static_cast<unsigned>(paths_.size())});
     slots_.resize(2 * std::size_t{loaders} + 2);
     try {
@@ -30,7 +32,7 @@ TReadAhead::~TReadAhead() {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
-    changed_.notify_all();
+    space_.notify_all();
     for (std::thread& loader : loaders_) loader.join();
 }
 
@@ -47,23 +49,30 @@ TReadAhead::TLoaded TReadAhead::Load(std::size_t index) const {
     return loaded;
 }
 
+bool TReadAhead::CanClaim() const {
+    return claimed_ < paths_.size() && claimed_ < taken_ + slots_.size();
+}
+
+void TReadAhead::Store(TLoaded loaded) { slots_[loaded.index % slots_.size()] = std::move(loaded); }
+
+// Waking a sleeping thread costs more than a small file's parse on some machines, so a thread
+// is woken only when it sleeps waiting for exactly what was just done.
 void TReadAhead::Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        std::size_t index;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] {
-                return stop_ || claimed_ == paths_.size() || claimed_ < taken_ + slots_.size();
-            });
-            if (stop_ || claimed_ == paths_.size()) return;
-            index = claimed_++;
+        if (stop_ || claimed_ == paths_.size()) return;
+        if (!CanClaim()) {
+            ++loadersWaiting_;
+            space_.wait(lock, [this] { return stop_ || claimed_ == paths_.size() || CanClaim(); });
+            --loadersWaiting_;
+            continue;
         }
+        const std::size_t index = claimed_++;
+        lock.unlock();
         TLoaded loaded = Load(index);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            slots_[index % slots_.size()] = std::move(loaded);
-        }
-        changed_.notify_all();
+        lock.lock();
+        Store(std::move(loaded));
+        if (callerWaiting_ && index == taken_) ready_.notify_one();
     }
 }
 
@@ -73,15 +82,29 @@ xml::mijn_labels::IXMLMijnlabelsType TReadAhead::Next(std::unique_ptr<TPrepared>
     if (loaders_.empty()) {
         loaded = Load(taken_++);
     } else {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
             TLoaded& slot = slots_[taken_ % slots_.size()];
-            changed_.wait(lock, [&] { return slot.ready && slot.index == taken_; });
-            loaded = std::move(slot);
-            slot = TLoaded();
-            ++taken_;
+            if (slot.ready && slot.index == taken_) {
+                loaded = std::move(slot);
+                slot = TLoaded();
+                ++taken_;
+                break;
+            }
+            if (CanClaim()) {
+                // Rather than wait, load a file the loaders have not taken on yet.
+                const std::size_t index = claimed_++;
+                lock.unlock();
+                TLoaded mine = Load(index);
+                lock.lock();
+                Store(std::move(mine));
+                continue;
+            }
+            callerWaiting_ = true;
+            ready_.wait(lock, [&] { return slot.ready && slot.index == taken_; });
+            callerWaiting_ = false;
         }
-        changed_.notify_all();
+        if (loadersWaiting_ > 0 && CanClaim()) space_.notify_one();
     }
     if (loaded.error) std::rethrow_exception(loaded.error);
     if (prepared) *prepared = std::move(loaded.prepared);

@@ -1,6 +1,7 @@
 #pragma once
 // Loading the labelled files of a search in list order, several at a time on threads of their
-// own, while the caller works on the ones before. The caller receives them one by one, in list
+// own (and on the caller's, when its next file is not ready yet), while the caller works on the
+// ones before. The caller receives them one by one, in list
 // order, with each file's error raised when its turn comes, exactly as loading them one after
 // the other would.
 
@@ -30,8 +31,8 @@ using TPrepare =
 class TReadAhead {
 public:
     // Starts loading `paths` (which must outlive this object) from the first, on `loaders`
-    // threads (0: one per processor, at most a few); `prepare`, when given, runs on each document
-    // that loads.
+    // threads (0: one per processor beside the caller's, at least one, at most a few);
+    // `prepare`, when given, runs on each document that loads.
     explicit TReadAhead(const std::vector<std::string>& paths, TPrepare prepare = {},
                         unsigned loaders = 0);
     // Stops loading; what was loaded and not taken is dropped.
@@ -53,15 +54,21 @@ private:
     };
     TLoaded Load(std::size_t index) const;
     void Run();
+    // With the lock held: whether a file is left to load and its slot is free.
+    bool CanClaim() const;
+    void Store(TLoaded loaded);
 
     const std::vector<std::string>& paths_;
     const TPrepare prepare_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable ready_;  // the caller's next file is ready
+    std::condition_variable space_;  // a slot is free for a loader
+    bool callerWaiting_ = false;
+    unsigned loadersWaiting_ = 0;
     // Files loaded or being loaded ahead of the caller, by position modulo its size: enough to
     // keep every loader busy, few enough that memory stays bounded by a handful of documents.
     std::vector<TLoaded> slots_;
-    std::size_t claimed_ = 0;  // files a loader has taken on
+    std::size_t claimed_ = 0;  // files a loader (or the caller) has taken on
     std::size_t taken_ = 0;    // files handed out by Next()
     bool stop_ = false;
     std::vector<std::thread> loaders_;  // none when no thread could be had: Next() loads itself

@@ -29,21 +29,26 @@ std::vector<std::string> WriteFiles(TempDir& dir) {
     return paths;
 }
 
+// The caller loads files too while it waits; with one loader or with many, the order holds.
 TEST(ReadAheadTest, HandsOutEachFileInOrderAsLoadingItThenWouldGive) {
     TempDir dir;
     const std::vector<std::string> paths = WriteFiles(dir);
-    TReadAhead loader(paths);
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        SCOPED_TRACE(i);
-        if (i == 7) {
-            EXPECT_THROW(loader.Next(), XmlParseError);
-        } else if (i == 8) {
-            EXPECT_THROW(loader.Next(), InterfaceNotSupportedError);
-        } else {
-            EXPECT_EQ(loader.Next()->Datum(), "file " + std::to_string(i));
+    for (const unsigned loaders : {0u, 1u, 3u, 8u}) {
+        for (int round = 0; round < 20; ++round) {
+            TReadAhead loader(paths, {}, loaders);
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                SCOPED_TRACE(std::to_string(loaders) + " loaders, file " + std::to_string(i));
+                if (i == 7) {
+                    EXPECT_THROW(loader.Next(), XmlParseError);
+                } else if (i == 8) {
+                    EXPECT_THROW(loader.Next(), InterfaceNotSupportedError);
+                } else {
+                    EXPECT_EQ(loader.Next()->Datum(), "file " + std::to_string(i));
+                }
+            }
+            EXPECT_THROW(loader.Next(), std::out_of_range);
         }
     }
-    EXPECT_THROW(loader.Next(), std::out_of_range);
 }
 
 TEST(ReadAheadTest, StopsWhenTheCallerStopsEarly) {

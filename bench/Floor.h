@@ -1,0 +1,68 @@
+#pragma once
+// The floor of a search: the plainest program that does a search's work, for the benchmarks to
+// be compared with. On one thread, each file is read whole with one open, fstat and read into a
+// buffer used again for the next, parsed in place by pugixml with the program's parse options,
+// and the `mijnlabel` entries whose `naam` equals the label, ignoring ASCII letter case, are
+// counted.
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+namespace gleanor::bench {
+
+struct TFloorCounts {
+    std::size_t hits = 0;
+    std::size_t failures = 0;  // files that could not be read or parsed
+};
+
+// Reads the whole file into `buffer` (grown when too small); false when that fails.
+inline bool ReadWhole(const std::string& path, std::vector<char>& buffer, std::size_t& size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    size = static_cast<std::size_t>(st.st_size);
+    if (buffer.size() < size) buffer.resize(size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buffer.data() + done, size - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return done == size;
+}
+
+inline TFloorCounts FloorSearch(const std::vector<std::string>& paths, const std::string& label) {
+    constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes |
+                                       pugi::parse_eol | pugi::parse_wconv_attribute |
+                                       pugi::parse_declaration | pugi::parse_comments |
+                                       pugi::parse_pi;
+    TFloorCounts counts;
+    std::vector<char> buffer;
+    pugi::xml_document doc;
+    for (const std::string& path : paths) {
+        std::size_t size = 0;
+        if (!ReadWhole(path, buffer, size) ||
+            !doc.load_buffer_inplace(buffer.data(), size, kParseOptions)) {
+            ++counts.failures;
+            continue;
+        }
+        for (const pugi::xml_node entry : doc.document_element().children("mijnlabel")) {
+            if (::strcasecmp(entry.child("naam").child_value(), label.c_str()) == 0) ++counts.hits;
+        }
+    }
+    return counts;
+}
+
+}  // namespace gleanor::bench
