@@ -190,7 +190,12 @@ private:
             group.blocks.back().capacity - group.blocks.back().used < size) {
             TBlock block;
             block.capacity = std::max(size, blockSize_);
-            block.data.reset(new char[block.capacity]);  // only written bytes are read
+            if (block.capacity == blockSize_ && !free_.empty()) {
+                block.data = std::move(free_.back());
+                free_.pop_back();
+            } else {
+                block.data.reset(new char[block.capacity]);  // only written bytes are read
+            }
             inMemory_ += block.capacity;
             group.blocks.push_back(std::move(block));
             if (inMemory_ > budget_) Spill();
@@ -217,6 +222,9 @@ private:
                 block.spillOffset = spillSize_;
                 spillSize_ += block.used;
                 inMemory_ -= block.capacity;
+                // Kept for the next blocks: memory the system hands out afresh costs a page
+                // fault per page, more than the copy into it.
+                if (block.capacity == blockSize_) free_.push_back(std::move(block.data));
                 block.data.reset();
             }
         }
@@ -244,6 +252,7 @@ private:
     const std::size_t budget_;
     const std::size_t blockSize_;
     std::size_t inMemory_ = 0;
+    std::vector<std::unique_ptr<char[]>> free_;  // spilled blocks' memory, for the next blocks
     std::unique_ptr<std::FILE, TCloseFile> spill_;
     std::uint64_t spillSize_ = 0;
 };
