@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -30,13 +29,7 @@ namespace {
 
 using xml::mijn_labels::IXMLMijnlabelsType;
 constexpr int kValues = TResultsGrid::kValues;
-
-// An integer as the decimal text the search writes into the grid, written into `digits`.
-constexpr std::size_t kDigits = 16;
-std::string_view DecimalText(std::int32_t number, char (&digits)[kDigits]) {
-    const auto end = std::to_chars(digits, digits + kDigits, number).ptr;
-    return std::string_view(digits, static_cast<std::size_t>(end - digits));
-}
+static_assert(kValues == kHitValues);
 
 // ---------------------------------------------------------------------------------------------
 // What the loaders work out of each file while its tree is fresh in their cache: the entries,
@@ -58,41 +51,18 @@ std::unique_ptr<TPrepared> FindEntries(const IXMLMijnlabelsType& doc) {
     auto found = std::make_unique<TFoundEntries>();
     for (pugi::xml_node node = doc->Node().first_child(); node; node = node.next_sibling()) {
         if (!IsElementNamed(node, "mijnlabel")) continue;
-        const TEntryNodes nodes(node);
         TFoundEntries::TEntry entry{node, {}};
-        const auto keep = [&](int field, std::string_view text) {
-            if (text.size() >= TFoundEntries::kNotPlain) {
-                entry.length[field] = TFoundEntries::kNotPlain;  // left to the accessor
-                return;
+        std::string_view values[kValues];
+        TEntryDigits digits;
+        const unsigned plain = ReadPlainValues(node, values, digits);
+        for (int f = 0; f < kValues; ++f) {
+            if (!(plain & (1u << f)) || values[f].size() >= TFoundEntries::kNotPlain) {
+                entry.length[f] = TFoundEntries::kNotPlain;  // left to the accessor
+                continue;
             }
-            entry.length[field] = static_cast<std::uint32_t>(text.size());
-            found->bytes += text;
-        };
-        const auto keepText = [&](int field, const char* text) {
-            if (text) {
-                keep(field, text);
-            } else {
-                entry.length[field] = TFoundEntries::kNotPlain;
-            }
-        };
-        const auto keepInt = [&](int field, const pugi::xml_attribute& attribute) {
-            entry.length[field] = TFoundEntries::kNotPlain;
-            if (!attribute) return;
-            std::int32_t number;
-            try {
-                number = xml::AttributeTextToInt(attribute.value());
-            } catch (const Error&) {
-                return;  // raised again by the accessor
-            }
-            char digits[kDigits];
-            keep(field, DecimalText(number, digits));
-        };
-        keepText(0, PlainText(nodes.naam));
-        keepInt(1, nodes.startrij);
-        keepInt(2, nodes.eindrij);
-        keepText(3, nodes.starttijd);
-        keepText(4, nodes.eindtijd);
-        keepText(5, PlainText(nodes.tekst));
+            entry.length[f] = static_cast<std::uint32_t>(values[f].size());
+            found->bytes += values[f];
+        }
         found->entries.push_back(entry);
     }
     return found;

@@ -1,6 +1,10 @@
 #include "core/EntryNodes.h"
 
+#include <charconv>
 #include <cstring>
+
+#include "documents/Errors.h"
+#include "documents/XmlDocument.h"
 
 namespace gleanor {
 
@@ -37,6 +41,47 @@ TEntryNodes::TEntryNodes(const pugi::xml_node& entry)
       eindtijdAttribute(entry.attribute("eindtijd")) {
     starttijd = starttijdAttribute ? starttijdAttribute.value() : nullptr;
     eindtijd = eindtijdAttribute ? eindtijdAttribute.value() : nullptr;
+}
+
+std::string_view DecimalText(std::int32_t number, char (&digits)[kDigits]) {
+    const auto end = std::to_chars(digits, digits + kDigits, number).ptr;
+    return std::string_view(digits, static_cast<std::size_t>(end - digits));
+}
+
+namespace {
+
+bool PlainNumber(const pugi::xml_attribute& attribute, char (&digits)[kDigits],
+                 std::string_view& value) {
+    if (!attribute) return false;
+    try {
+        value = DecimalText(xml::AttributeTextToInt(attribute.value()), digits);
+        return true;
+    } catch (const Error&) {
+        return false;  // raised again by the accessor
+    }
+}
+
+}  // namespace
+
+unsigned ReadPlainValues(const pugi::xml_node& entry, std::string_view (&values)[kHitValues],
+                         TEntryDigits& digits) {
+    const TEntryNodes nodes(entry);
+    unsigned plain = 0;
+    const auto text = [&](int field, const char* value) {
+        if (!value) return;
+        values[field] = value;
+        plain |= 1u << field;
+    };
+    const auto number = [&](int field, const pugi::xml_attribute& attribute, char(&room)[kDigits]) {
+        if (PlainNumber(attribute, room, values[field])) plain |= 1u << field;
+    };
+    text(0, PlainText(nodes.naam));
+    number(1, nodes.startrij, digits.startrij);
+    number(2, nodes.eindrij, digits.eindrij);
+    text(3, nodes.starttijd);
+    text(4, nodes.eindtijd);
+    text(5, PlainText(nodes.tekst));
+    return plain;
 }
 
 }  // namespace gleanor

@@ -3,7 +3,10 @@
 // plain form: the searches read millions of entries, and going through each entry's accessor
 // costs more than loading the file. Whatever is not in plain form is left to the accessors.
 
+#include <cstddef>
+#include <cstdint>
 #include <pugixml.hpp>
+#include <string_view>
 
 namespace gleanor {
 
@@ -24,5 +27,26 @@ struct TEntryNodes {
     const char* starttijd = nullptr;  // text of the attribute, or null when it is missing
     const char* eindtijd = nullptr;
 };
+
+// An integer as the decimal text the searches write into the grid, written into `digits`.
+constexpr std::size_t kDigits = 16;
+std::string_view DecimalText(std::int32_t number, char (&digits)[kDigits]);
+
+// The values of a hit in the order the results grid holds them: naam, startrij, eindrij,
+// starttijd, eindtijd, tekst.
+constexpr int kHitValues = 6;
+
+// Room for the two row numbers of an entry as decimal text.
+struct TEntryDigits {
+    char startrij[kDigits];
+    char eindrij[kDigits];
+};
+
+// Reads the values of the entry that are in plain form straight from the tree into `values` and
+// returns which (bit f for value f); the others are left to the entry's accessor, which gives
+// them or raises their error. A row number is plain when its attribute converts; its text then
+// lives in `digits`, the other texts in the tree.
+unsigned ReadPlainValues(const pugi::xml_node& entry, std::string_view (&values)[kHitValues],
+                         TEntryDigits& digits);
 
 }  // namespace gleanor

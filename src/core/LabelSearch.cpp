@@ -55,33 +55,49 @@ std::unique_ptr<TPrepared> FindNames(const xml::mijn_labels::IXMLMijnlabelsType&
     return names;
 }
 
-// Reads the values of a hit in the order its cells are written; when a read fails, the row is
-// added with the values read before it, and the error goes on.
-void AddHitRow(xml::mijn_labels::TXMLMijnlabelType& entry, std::uint32_t file,
+// Reads the values of a hit in the order its cells are written, straight from the tree where
+// they are in plain form and through the entry's accessor where not; when a read fails, the row
+// is added with the values read before it, and the error goes on.
+void AddHitRow(const pugi::xml_node& node,
+               std::optional<xml::mijn_labels::TXMLMijnlabelType>& entry,
+               const xml::mijn_labels::IXMLMijnlabelsType& doc, std::uint32_t file,
                TResultsGrid& results) {
-    std::string values[TResultsGrid::kValues];
-    std::string_view views[TResultsGrid::kValues];
+    std::string_view values[TResultsGrid::kValues];
+    TEntryDigits digits;
+    const unsigned plain = ReadPlainValues(node, values, digits);
+    std::string read[TResultsGrid::kValues];
     int filled = 0;
     try {
-        values[0] = entry.Naam();
-        filled = 1;
-        values[1] = std::to_string(entry.Startrij());
-        filled = 2;
-        values[2] = std::to_string(entry.Eindrij());
-        filled = 3;
-        values[3] = entry.Starttijd();
-        filled = 4;
-        values[4] = entry.Eindtijd();
-        filled = 5;
-        values[5] = entry.Tekst();
-        filled = 6;
+        for (; filled < TResultsGrid::kValues; ++filled) {
+            if (plain & (1u << filled)) continue;
+            if (!entry) entry.emplace(doc->OwnerDocument(), node);
+            switch (filled) {
+                case 0:
+                    read[0] = entry->Naam();
+                    break;
+                case 1:
+                    read[1] = std::to_string(entry->Startrij());
+                    break;
+                case 2:
+                    read[2] = std::to_string(entry->Eindrij());
+                    break;
+                case 3:
+                    read[3] = entry->Starttijd();
+                    break;
+                case 4:
+                    read[4] = entry->Eindtijd();
+                    break;
+                default:
+                    read[5] = entry->Tekst();
+                    break;
+            }
+            values[filled] = read[filled];
+        }
     } catch (...) {
-        for (int v = 0; v < filled; ++v) views[v] = values[v];
-        results.AddRow(file, views, filled);
+        results.AddRow(file, values, filled);
         throw;
     }
-    for (int v = 0; v < filled; ++v) views[v] = values[v];
-    results.AddRow(file, views, filled);
+    results.AddRow(file, values, filled);
 }
 
 }  // namespace
@@ -125,13 +141,12 @@ TSearchCounts SearchLabel(const std::string& zoekwoord,
                 std::optional<xml::mijn_labels::TXMLMijnlabelType> entry;
                 if (!found.naam) entry.emplace(mijnLabels->OwnerDocument(), found.node);
                 if (!isMatch(found.naam ? std::string_view(found.naam) : entry->Naam())) continue;
-                if (!entry) entry.emplace(mijnLabels->OwnerDocument(), found.node);
                 ++counts.hits;
                 if (!fileHit) {
                     fileHit = true;
                     ++counts.files;
                 }
-                AddHitRow(*entry, static_cast<std::uint32_t>(i), results);
+                AddHitRow(found.node, entry, mijnLabels, static_cast<std::uint32_t>(i), results);
             }
         });
     }

@@ -1,15 +1,19 @@
 #include "core/ResultsGrid.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 namespace gleanor {
 
 namespace {
-// Large enough that a million rows take few blocks, small enough that a small grid stays small.
+// The first block: small enough that a small grid stays small. The next: large enough that a
+// million rows take few blocks.
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+constexpr std::size_t kBigBlockSize = std::size_t{4} << 20;
 }  // namespace
 
 const std::vector<std::string>& ResultsGridHeaders() {
@@ -20,14 +24,17 @@ const std::vector<std::string>& ResultsGridHeaders() {
 }
 
 TResultsGrid::TResultsGrid(std::size_t emptyRows) {
-    rows_.assign(emptyRows, TRow{kNoFile, 0, nullptr, {}});
+    for (std::size_t r = 0; r < emptyRows; ++r) PushRow(TRow{kNoFile, 0, nullptr, {}});
 }
 
-TResultsGrid::TResultsGrid(TResultsGrid&&) noexcept = default;
+TResultsGrid::TResultsGrid(TResultsGrid&& other) noexcept { *this = std::move(other); }
 
 TResultsGrid& TResultsGrid::operator=(TResultsGrid&& other) noexcept {
     files_ = std::move(other.files_);
     rows_ = std::move(other.rows_);
+    rowChunks_ = std::move(other.rowChunks_);
+    rowCount_ = other.rowCount_;
+    other.rowCount_ = 0;
     blocks_ = std::move(other.blocks_);
     free_ = other.free_;
     room_ = other.room_;
@@ -46,6 +53,8 @@ void TResultsGrid::Reset(std::shared_ptr<const TFoundFiles> files) {
     files_ = std::move(files);
     rows_.clear();
     rows_.shrink_to_fit();
+    rowChunks_.clear();
+    rowCount_ = 0;
     blocks_.clear();
     blockBytes_ = 0;
     free_ = nullptr;
@@ -54,14 +63,24 @@ void TResultsGrid::Reset(std::shared_ptr<const TFoundFiles> files) {
 }
 
 std::size_t TResultsGrid::MemoryBytes() const {
-    return rows_.capacity() * sizeof(TRow) + blockBytes_ +
-           blocks_.capacity() * sizeof(std::unique_ptr<char[]>);
+    return rows_.capacity() * sizeof(TRow) + rowChunks_.size() * kBigBlockAlign +
+           rowChunks_.capacity() * sizeof(TBigBlock) + blockBytes_ +
+           blocks_.capacity() * sizeof(TBigBlock);
 }
 
 char* TResultsGrid::Allocate(std::size_t size) {
     if (size > room_) {
-        const std::size_t block = std::max(size, kBlockSize);
-        blocks_.emplace_back(new char[block]);  // left unfilled: every byte is written before use
+        // Left unfilled: every byte is written before use.
+        std::size_t block = std::max(size, kBlockSize);
+        if (blocks_.empty()) {
+            char* first = static_cast<char*>(std::malloc(block));
+            if (!first) throw std::bad_alloc();
+            blocks_.emplace_back(first);
+        } else {
+            block = (std::max(size, kBigBlockSize) + kBigBlockAlign - 1) / kBigBlockAlign *
+                    kBigBlockAlign;
+            blocks_.push_back(NewBigBlock(block));
+        }
         blockBytes_ += block;
         free_ = blocks_.back().get();
         room_ = block;
@@ -88,13 +107,24 @@ void TResultsGrid::AddRow(std::uint32_t file, const std::string_view* values, in
         if (!values[v].empty()) std::memcpy(at, values[v].data(), values[v].size());
         at += values[v].size();
     }
-    rows_.push_back(row);
+    PushRow(row);
     ++revision_;
 }
 
+void TResultsGrid::PushRow(const TRow& row) {
+    if (rowCount_ < kChunkRows) {
+        rows_.push_back(row);
+    } else {
+        const std::size_t at = (rowCount_ - kChunkRows) % kChunkRows;
+        if (at == 0) rowChunks_.push_back(NewBigBlock(kBigBlockAlign));
+        new (reinterpret_cast<TRow*>(rowChunks_.back().get()) + at) TRow(row);
+    }
+    ++rowCount_;
+}
+
 std::string_view TResultsGrid::Cell(std::size_t col, std::size_t row) const {
-    if (row >= rows_.size() || col >= ColCount()) return {};
-    const TRow& r = rows_[row];
+    if (row >= rowCount_ || col >= ColCount()) return {};
+    const TRow& r = Row(row);
     if (r.file == kNoFile) return {};
     if (col == 1) return files_ ? std::string_view((*files_)[r.file]) : std::string_view();
     if (col < 2) return {};
@@ -107,8 +137,8 @@ std::string_view TResultsGrid::Cell(std::size_t col, std::size_t row) const {
 
 std::string TResultsGrid::CellText(std::size_t col, std::size_t row) const {
     if (col == 0) {
-        if (row >= rows_.size() || rows_[row].file == kNoFile) return {};
-        return std::to_string(std::size_t{rows_[row].file} + 1);
+        if (row >= rowCount_ || Row(row).file == kNoFile) return {};
+        return std::to_string(std::size_t{Row(row).file} + 1);
     }
     return std::string(Cell(col, row));
 }

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/BigBlock.h"
 #include "core/FoundFiles.h"
 #include "core/ResultsExport.h"
 
@@ -37,8 +39,9 @@ public:
     void AddRow(std::uint32_t file, const std::string_view* values, int filled);
 
     // Number of columns and rows, and a column's header.
-    std::size_t ColCount() const { return ResultsGridHeaders().size(); }
-    std::size_t RowCount() const override { return rows_.size(); }
+    static constexpr std::size_t kColumns = 2 + kValues;
+    std::size_t ColCount() const { return kColumns; }
+    std::size_t RowCount() const override { return rowCount_; }
     const std::string& Header(std::size_t col) const { return ResultsGridHeaders().at(col); }
 
     // Text of cell (col, row) as shown: the file's number (from 1), its path, then the values;
@@ -49,7 +52,7 @@ public:
 
     // Position of a row's file in the list, or kNoFile for a row holding nothing.
     static constexpr std::uint32_t kNoFile = ~std::uint32_t{0};
-    std::uint32_t File(std::size_t row) const { return rows_[row].file; }
+    std::uint32_t File(std::size_t row) const { return Row(row).file; }
     // The list the rows refer to; null before the first search.
     const std::shared_ptr<const TFoundFiles>& Files() const { return files_; }
 
@@ -66,12 +69,25 @@ private:
         const char* texts;     // the values, one after the other
         std::uint32_t length[kValues];
     };
+    // The first rows live in a vector, so that a small grid stays small; the rows past them in
+    // big blocks of kChunkRows rows that never move, so that a grid of millions of rows grows
+    // without copying them.
+    static constexpr std::size_t kChunkRows = kBigBlockAlign / sizeof(TRow);
+    const TRow& Row(std::size_t row) const {
+        if (row < kChunkRows) return rows_[row];
+        row -= kChunkRows;
+        return *std::launder(reinterpret_cast<const TRow*>(rowChunks_[row / kChunkRows].get()) +
+                             row % kChunkRows);
+    }
+    void PushRow(const TRow& row);
     char* Allocate(std::size_t size);
 
     std::shared_ptr<const TFoundFiles> files_;
     std::vector<TRow> rows_;
+    std::vector<TBigBlock> rowChunks_;
+    std::size_t rowCount_ = 0;
     // Texts live in blocks that never move; each is filled before the next is made.
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<TBigBlock> blocks_;
     char* free_ = nullptr;
     std::size_t room_ = 0;
     std::size_t blockBytes_ = 0;  // the sizes of the blocks
