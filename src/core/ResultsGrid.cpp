@@ -13,7 +13,7 @@ namespace {
 // The first block: small enough that a small grid stays small. The next: large enough that a
 // million rows take few blocks.
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
-constexpr std::size_t kBigBlockSize = std::size_t{4} << 20;
+constexpr std::size_t kBigBlockSize = kBigBlockAlign;
 }  // namespace
 
 const std::vector<std::string>& ResultsGridHeaders() {

@@ -11,12 +11,15 @@
 namespace gleanor::test {
 namespace {
 
+// A model that breaks the rules ends the test process (Fatal), so the run fails; warnings would
+// pass unseen.
+
 TEST(StringGridModelTest, ShowsCellsAndHeadersAndResetsOnlyOnChange) {
     TStringGrid grid({"A", "B"}, 2);
     grid.SetCell(1, 0, "één");
     TStringGridModel model(grid);
     QAbstractItemModelTester tester(&model,
-                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
     EXPECT_EQ(model.rowCount(), 2);
@@ -42,7 +45,7 @@ TEST(StringGridModelTest, ShowsCellsAndHeadersAndResetsOnlyOnChange) {
 TEST(StringListModelTest, ReplacesItemsWithOneReset) {
     TStringListModel model;
     QAbstractItemModelTester tester(&model,
-                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     model.SetItems({"/a", "/ü"});
     EXPECT_EQ(resets.count(), 1);
