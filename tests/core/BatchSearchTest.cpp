@@ -246,6 +246,34 @@ TEST_P(BatchSearchTest, GivesTheOutcomeOfSearchingEveryFileForEveryLabel) {
     }
 }
 
+// The single search reads plain values straight from the tree: for every label of every corpus
+// it must leave what reading each entry through its accessors leaves, up to the same error.
+TEST_P(BatchSearchTest, SingleSearchGivesWhatTheAccessorsGive) {
+    for (const std::string& label : GetParam().labels) {
+        SCOPED_TRACE(label);
+        TSearchState expected;
+        std::string expectedError;
+        try {
+            ReferenceSearch(label, files_, expected);
+        } catch (const Error& e) {
+            expectedError = std::string(e.kind()) + ": " + e.what();
+        }
+        TResultsGrid results;
+        xml::mijn_labels::IXMLMijnlabelsType loaded;
+        std::string error;
+        try {
+            SearchLabel(label, files_, results, nullptr, loaded);
+        } catch (const Error& e) {
+            error = std::string(e.kind()) + ": " + e.what();
+            EXPECT_NE(e.file(), "") << "the error names no file";
+        }
+        EXPECT_EQ(error, expectedError);
+        EXPECT_EQ(GridRows(results), GridRows(expected.results));
+        EXPECT_EQ(loaded ? loaded->Datum() : "<none>",
+                  expected.mijnLabels ? expected.mijnLabels->Datum() : "<none>");
+    }
+}
+
 // A corpus with case variants, empty and missing names, a label used in no file and varied
 // time texts; `change` edits it for one scenario.
 std::vector<std::pair<std::string, std::string>> Corpus(
