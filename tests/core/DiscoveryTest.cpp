@@ -1,8 +1,7 @@
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,37 +74,24 @@ protected:
         ScanLabelFiles(folder, list);
         return list.Items();
     }
-    // The scan in a child process running as the user "nobody"; each path ends in a NUL.
+    // The scan in a child process running as the user "nobody".
     Paths ScanAsNobody(const std::string& folder) const {
-        int channel[2];
-        if (::pipe(channel) != 0) return {"no pipe"};
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(channel[0]);
+        const std::string report = test::InChild([&]() -> std::string {
             constexpr uid_t kNobody = 65534;
-            std::string report = "could not become nobody";
-            if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
-                report.clear();
-                for (const std::string& path : Scan(folder)) report.append(path).push_back('\0');
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+                return "could not become nobody";
             }
-            const ssize_t written = ::write(channel[1], report.data(), report.size());
-            ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
-        }
-        ::close(channel[1]);
-        std::string report;
-        char chunk[512];
-        ssize_t n;
-        while ((n = ::read(channel[0], chunk, sizeof chunk)) > 0) report.append(chunk, n);
-        ::close(channel[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {"child failed: " + report};
+            std::string paths;
+            for (const std::string& path : Scan(folder)) paths.append(path).push_back('\0');
+            return paths;
+        });
         Paths paths;
-        for (std::size_t start = 0, end; (end = report.find('\0', start)) != std::string::npos;
+        std::size_t start = 0;
+        for (std::size_t end; (end = report.find('\0', start)) != std::string::npos;
              start = end + 1) {
             paths.push_back(report.substr(start, end - start));
         }
-        if (paths.empty() && !report.empty()) paths.push_back(report);
+        if (start < report.size()) paths.push_back(report.substr(start));  // a word of failure
         return paths;
     }
 

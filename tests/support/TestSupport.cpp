@@ -1,11 +1,11 @@
 #include "support/TestSupport.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -52,7 +52,7 @@ std::string DataPath(const std::string& relative) {
     return std::string(GLEANOR_TEST_DATA_DIR) + "/" + relative;
 }
 
-std::string InChildWithLittleMemory(std::size_t room, const std::function<std::string()>& body) {
+std::string InChild(const std::function<std::string()>& body) {
     int channel[2];
     if (pipe(channel) != 0) return "no pipe";
     const pid_t child = fork();
@@ -61,21 +61,10 @@ std::string InChildWithLittleMemory(std::size_t room, const std::function<std::s
         close(channel[0]);
         alarm(20);  // a child that hangs dies rather than hanging the test
         std::string report;
-        long pages = 0;
-        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-            std::fclose(statm);
-        }
-        const auto now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-        const rlimit limit{now + room, now + room};
-        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) {
-            report = "no limit";
-        } else {
-            try {
-                report = body();
-            } catch (const std::exception& e) {
-                report = std::string("escaped: ") + e.what();
-            }
+        try {
+            report = body();
+        } catch (const std::exception& e) {
+            report = std::string("escaped: ") + e.what();
         }
         const ssize_t written = write(channel[1], report.data(), report.size());
         _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
@@ -88,8 +77,24 @@ std::string InChildWithLittleMemory(std::size_t room, const std::function<std::s
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    if (!WIFEXITED(status)) return report + " (the child did not end normally)";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return report + " (the child did not end normally)";
+    }
     return report;
+}
+
+std::string InChildWithLittleMemory(std::size_t room, const std::function<std::string()>& body) {
+    return InChild([&]() -> std::string {
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        const auto now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+        const rlimit limit{now + room, now + room};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return "no limit";
+        return body();
+    });
 }
 
 }  // namespace gleanor::test

@@ -29,9 +29,13 @@ private:
 // The whole content of a file as bytes; "" when it cannot be read.
 std::string ReadFile(const std::string& path);
 
-// Runs `body` in a child process whose address space may grow by `room` bytes only, and returns
-// what it returned; an exception that escapes it is reported as "escaped: <what()>". Other
-// outcomes (no limit could be set, the child died) are reported in words, never as success.
+// Runs `body` in a child process (ended after 20 s) and returns what it returned; an exception
+// that escapes it is reported as "escaped: <what()>". Other outcomes (no child, the child died)
+// are reported in words, never as a plain result.
+std::string InChild(const std::function<std::string()>& body);
+
+// InChild, with an address space that may grow by `room` bytes only ("no limit" when it cannot
+// be set).
 std::string InChildWithLittleMemory(std::size_t room, const std::function<std::string()>& body);
 
 // Path of a fixture below tests/data.
