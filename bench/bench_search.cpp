@@ -18,8 +18,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -90,7 +90,13 @@ TSample Measure(const std::function<long long(double& extra)>& work) {
 // The floor (Floor.h); every file must load, or the comparison means nothing.
 long long Floor(const std::vector<std::string>& paths, const std::string& label) {
     const bench::TFloorCounts counts = bench::FloorSearch(paths, label);
-    if (counts.failures != 0) std::abort();
+    if (counts.failures != 0) {
+        std::fprintf(stderr,
+                     "%zu of the labelled files do not load: the benchmark needs a corpus "
+                     "whose every file loads\n",
+                     counts.failures);
+        std::exit(2);
+    }
     return static_cast<long long>(counts.hits);
 }
 
@@ -165,24 +171,24 @@ struct TSeries {
 };
 
 void Print(const char* name, const TSeries& series, const char* countName) {
-    std::printf("%-22s best %7.3f s  median %7.3f s  CPUs %4.2f  max RSS %7.1f MB  %s %lld\n",
-                name, series.Best(), series.Median(), series.Cpus(), series.MaxRssMb(),
-                countName, series.samples.empty() ? 0 : series.samples.back().count);
+    std::printf("%-22s best %7.3f s  median %7.3f s  CPUs %4.2f  max RSS %7.1f MB  %s %lld\n", name,
+                series.Best(), series.Median(), series.Cpus(), series.MaxRssMb(), countName,
+                series.samples.empty() ? 0 : series.samples.back().count);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    // A benchmark of an empty or missing folder measures nothing: say how to call it instead.
+    if (argc < 2 || !fs::is_directory(argv[1])) {
         std::fprintf(stderr,
                      "usage: bench_search DIR [--catalogue FILE] [--label NAME] [--rounds N] "
                      "[--export]\n");
         return 2;
     }
     const std::string corpus = argv[1];
-    std::string cataloguePath = (fs::path(corpus).lexically_normal().parent_path() /
-                                 "catalogue.xml")
-                                    .string();
+    std::string cataloguePath =
+        (fs::path(corpus).lexically_normal().parent_path() / "catalogue.xml").string();
     if (fs::path(corpus).filename().empty()) {
         cataloguePath = (fs::path(corpus).parent_path().parent_path() / "catalogue.xml").string();
     }
@@ -210,6 +216,10 @@ int main(int argc, char** argv) {
     auto list = std::make_shared<TFoundFiles>(LabelCollator::Instance());
     ScanLabelFiles(corpus, *list);
     const double scan = std::chrono::duration<double>(Clock::now() - scanStart).count();
+    if (list->Count() == 0) {
+        std::fprintf(stderr, "no labelled files below %s\n", corpus.c_str());
+        return 2;
+    }
     std::vector<std::string> labels = CatalogueLabels(cataloguePath);
     if (labels.empty()) {
         for (int i = 0; i < 50; ++i) {
@@ -221,10 +231,11 @@ int main(int argc, char** argv) {
     if (label.empty()) label = labels.front();
     std::uintmax_t bytes = 0;
     for (const std::string& path : list->Items()) bytes += fs::file_size(path);
-    std::printf("corpus: %zu labelled files (discovery %.3f s), %.1f MB, %zu labels from %s; "
-                "%d rounds, %u CPUs\n",
-                list->Count(), scan, bytes / 1e6, labels.size(), cataloguePath.c_str(), rounds,
-                std::thread::hardware_concurrency());
+    std::printf(
+        "corpus: %zu labelled files (discovery %.3f s), %.1f MB, %zu labels from %s; "
+        "%d rounds, %u CPUs\n",
+        list->Count(), scan, bytes / 1e6, labels.size(), cataloguePath.c_str(), rounds,
+        std::thread::hardware_concurrency());
 
     const std::vector<std::string>& paths = list->Items();
     Floor(paths, label);  // warms the file cache
@@ -280,8 +291,8 @@ int main(int argc, char** argv) {
                     const std::string fnSave =
                         (saved / ProposedResultsName(std::to_string(l))).string();
                     SaveResults(fnSave, labels[l], grids[l], batch.datum, fnExcel, log);
-                    written += static_cast<long long>(fs::file_size(fnSave) +
-                                                      fs::file_size(fnExcel));
+                    written +=
+                        static_cast<long long>(fs::file_size(fnSave) + fs::file_size(fnExcel));
                 }
                 saving = std::chrono::duration<double>(Clock::now() - start).count();
                 return written;
