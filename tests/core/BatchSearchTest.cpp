@@ -30,7 +30,7 @@ using test::ReadFile;
 using test::TempDir;
 using Rows = std::vector<std::vector<std::string>>;
 
-const std::string kDatum = "05-03-2025";
+const std::string& kDatum = test::kResultsDatum;
 const std::string kRefusal =
     "\": a label name holding \"/\" or \"\\\" would place its files outside the write directory.";
 

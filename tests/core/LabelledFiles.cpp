@@ -37,6 +37,17 @@ std::string Entry(const std::string& naam, const std::string& startrij, const st
            "</tekst>\n  <datum>01-02-2024</datum>\n</mijnlabel>\n";
 }
 
+const std::string kResultsDatum = "05-03-2025";
+
+const std::vector<std::vector<std::string>> kResultsRows = {
+    {"1", "/data/a_labels.xml", "Music", "3", "7", "1500", "2500", "Hello world"},
+    {"1", "/data/a_labels.xml", "music", "-3", "-1", "-1500", " 20", "tab\tinside"},
+    {"4", "/data/d\xC3\xA9j\xC3\xA0_labels.xml", "MUSIC", "0", "12", "$FF", "5000000000",
+     "a < b & \"c\" > d"},
+    {"4", "/data/x\x01y\xE9_labels.xml", "Music", "5", "6", "7", "8",
+     "line one\r\nline \"two\"\rend"},
+};
+
 std::string LabelledFile(const std::string& datum, const std::vector<std::string>& entries) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<mijnlabels aantal=\"" +
                       std::to_string(entries.size()) + "\" datum=\"" + XmlEscaped(datum) +

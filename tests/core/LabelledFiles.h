@@ -24,6 +24,15 @@ std::string LabelledFile(const std::string& datum, const std::vector<std::string
 std::vector<std::vector<std::string>> GridRows(const TStringGrid& grid);
 std::vector<std::vector<std::string>> GridRows(const TResultsGrid& grid);
 
+// The date the export tests write into results documents.
+extern const std::string kResultsDatum;
+
+// Four hits of "Music" for the export tests: negative rows and times, a time with a leading
+// blank, hexadecimal and 64-bit times, a tab inside the text, characters XML escapes, a
+// non-ASCII path, line breaks and quotes in the text, and a path holding a control character
+// and an invalid byte.
+extern const std::vector<std::vector<std::string>> kResultsRows;
+
 // A results grid holding these rows (eight cells each).
 TStringGrid ResultsGrid(const std::vector<std::vector<std::string>>& rows);
 

@@ -34,16 +34,8 @@ using test::ResultsGrid;
 using test::TempDir;
 using Rows = std::vector<std::vector<std::string>>;
 
-const std::string kDatum = "05-03-2025";
-
-const Rows kRows = {
-    {"1", "/data/a_labels.xml", "Music", "3", "7", "1500", "2500", "Hello world"},
-    {"1", "/data/a_labels.xml", "music", "-3", "-1", "-1500", " 20", "tab\tinside"},
-    {"4", "/data/d\xC3\xA9j\xC3\xA0_labels.xml", "MUSIC", "0", "12", "$FF", "5000000000",
-     "a < b & \"c\" > d"},
-    {"4", "/data/x\x01y\xE9_labels.xml", "Music", "5", "6", "7", "8",
-     "line one\r\nline \"two\"\rend"},
-};
+const std::string& kDatum = test::kResultsDatum;
+const std::vector<std::vector<std::string>>& kRows = test::kResultsRows;
 
 // The names in a folder, hidden ones included.
 std::set<std::string> Names(const std::string& folder) {

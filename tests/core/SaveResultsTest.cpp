@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/ErrorBoxText.h"
-#include "core/ExportReaders.h"
 #include "core/LabelledFiles.h"
 #include "core/ResultsExport.h"
 #include "documents/Errors.h"
+#include "support/ResultsReaders.h"
 #include "support/TestSupport.h"
 
 namespace gleanor {
@@ -24,19 +24,8 @@ using test::ReadFile;
 using test::ResultsGrid;
 using test::TempDir;
 
-const std::string kDatum = "05-03-2025";
-
-// Four hits of "Music": negative rows and times, a time with a leading blank, hexadecimal and
-// 64-bit times, a tab inside the text, characters XML escapes, a non-ASCII path, line breaks and
-// quotes in the text, and a path holding a control character and an invalid byte.
-const std::vector<std::vector<std::string>> kRows = {
-    {"1", "/data/a_labels.xml", "Music", "3", "7", "1500", "2500", "Hello world"},
-    {"1", "/data/a_labels.xml", "music", "-3", "-1", "-1500", " 20", "tab\tinside"},
-    {"4", "/data/d\xC3\xA9j\xC3\xA0_labels.xml", "MUSIC", "0", "12", "$FF", "5000000000",
-     "a < b & \"c\" > d"},
-    {"4", "/data/x\x01y\xE9_labels.xml", "Music", "5", "6", "7", "8",
-     "line one\r\nline \"two\"\rend"},
-};
+const std::string& kDatum = test::kResultsDatum;
+const std::vector<std::vector<std::string>>& kRows = test::kResultsRows;
 
 std::vector<std::string> Lines(const TLines& log) { return log.Items(); }
 

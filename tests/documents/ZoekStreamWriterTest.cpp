@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QXmlStreamReader>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +11,7 @@
 
 #include "documents/XML_labelsearch.h"
 #include "documents/ZoekStreamWriter.h"
+#include "support/ResultsReaders.h"
 #include "support/TestSupport.h"
 
 namespace gleanor::xml::labelsearch {
@@ -151,48 +150,6 @@ TEST(ZoekStreamWriterTest, WritesTheBytesTheTreeSaves) {
     }
 }
 
-// The texts of a results document as an XML reader gets them; fails the test when the
-// document is not well-formed.
-struct ReadBack {
-    std::string datum, naam;
-    std::vector<std::string> filenaam, tekst;
-};
-
-ReadBack Read(const std::string& bytes) {
-    ReadBack back;
-    QXmlStreamReader reader(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    std::string* text = nullptr;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-            case QXmlStreamReader::StartElement: {
-                const QString name = reader.name().toString();
-                text = nullptr;
-                if (name == "zoeklabel") {
-                    back.datum = reader.attributes().value("datum").toString().toStdString();
-                } else if (name == "naam") {
-                    text = &back.naam;
-                } else if (name == "filenaam") {
-                    text = &back.filenaam.emplace_back();
-                } else if (name == "tekst") {
-                    text = &back.tekst.emplace_back();
-                }
-                break;
-            }
-            case QXmlStreamReader::Characters:
-                if (text) *text += reader.text().toString().toStdString();
-                break;
-            case QXmlStreamReader::EndElement:
-                text = nullptr;
-                break;
-            default:
-                break;
-        }
-    }
-    EXPECT_FALSE(reader.hasError())
-        << reader.errorString().toStdString() << " at offset " << reader.characterOffset();
-    return back;
-}
-
 const std::string kFffd = "\xEF\xBF\xBD";
 
 std::string Repeat(const std::string& text, int times) {
@@ -265,15 +222,14 @@ TEST(ZoekStreamWriterTest, EveryTextReadsBackAsWrittenOrWithReplacementCharacter
     for (const TextCase& c : cases) writer.AddBestand(c.written, 1, 2, 3, 4, c.written);
     writer.Commit();
 
-    const ReadBack back = Read(ReadFile(path));
+    const test::ReadResults back = test::ReadResultsDocument(ReadFile(path));
     EXPECT_TRUE(back.datum == readAll);
     EXPECT_TRUE(back.naam == readAll);
-    ASSERT_EQ(back.filenaam.size(), cases.size());
-    ASSERT_EQ(back.tekst.size(), cases.size());
+    ASSERT_EQ(back.hits.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(::testing::PrintToString(cases[i].written.substr(0, 40)));
-        EXPECT_EQ(back.filenaam[i], cases[i].read);
-        EXPECT_EQ(back.tekst[i], cases[i].read);
+        EXPECT_EQ(back.hits[i].filenaam, cases[i].read);
+        EXPECT_EQ(back.hits[i].tekst, cases[i].read);
     }
 }
 

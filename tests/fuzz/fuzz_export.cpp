@@ -9,12 +9,8 @@
 // start row, end row, start time, end time, text.
 
 #include <signal.h>
-#include <unicode/ustring.h>
 #include <unistd.h>
 
-#include <QByteArray>
-#include <QString>
-#include <QXmlStreamReader>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -29,10 +25,16 @@
 #include "core/ResultsExport.h"
 #include "documents/Errors.h"
 #include "documents/MessageText.h"
+#include "support/ResultsReaders.h"
 
 namespace {
 
 using gleanor::TResultRows;
+using gleanor::test::ReadHit;
+using gleanor::test::ReadResults;
+using gleanor::test::ReadResultsDocument;
+using gleanor::test::ReadTextFile;
+using gleanor::test::WellFormedText;
 using Rows = std::vector<std::vector<std::string>>;
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -79,108 +81,6 @@ const std::string& Folder() {
         return path.string();
     }();
     return folder;
-}
-
-// What a well-formed document carries for `bytes`, worked out with ICU: one U+FFFD per maximal
-// invalid subpart, and for control characters but tab, LF and CR, U+FFFE and U+FFFF.
-std::string WellFormed(std::string_view bytes) {
-    std::u16string units(bytes.size() + 1, u'\0');
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(units.data(), static_cast<int32_t>(units.size()), &length, bytes.data(),
-                         static_cast<int32_t>(bytes.size()), 0xFFFD, nullptr, &status);
-    Expect(U_SUCCESS(status), "ICU could not decode");
-    QString text(reinterpret_cast<const QChar*>(units.data()), length);
-    for (QChar& c : text) {
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF) {
-            c = QChar(0xFFFD);
-        }
-    }
-    return text.toStdString();
-}
-
-struct THit {
-    std::string startrij, eindrij, starttijd, eindtijd, filenaam, tekst;
-};
-
-// The results document as Qt's reader gets it; aborts when it is not well-formed.
-void ReadDocument(const std::string& bytes, std::string& naam, std::vector<THit>& hits) {
-    QXmlStreamReader reader(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    std::string* text = nullptr;
-    const auto attribute = [&reader](const char* name) {
-        return reader.attributes().value(QLatin1String(name)).toString().toStdString();
-    };
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-            case QXmlStreamReader::StartElement: {
-                const QString name = reader.name().toString();
-                text = nullptr;
-                if (name == "naam") {
-                    text = &naam;
-                } else if (name == "bestand") {
-                    hits.push_back({attribute("startrij"), attribute("eindrij"),
-                                    attribute("starttijd"), attribute("eindtijd"), "", ""});
-                } else if (name == "filenaam" && !hits.empty()) {
-                    text = &hits.back().filenaam;
-                } else if (name == "tekst" && !hits.empty()) {
-                    text = &hits.back().tekst;
-                }
-                break;
-            }
-            case QXmlStreamReader::Characters:
-                if (text) *text += reader.text().toString().toStdString();
-                break;
-            case QXmlStreamReader::EndElement:
-                text = nullptr;
-                break;
-            default:
-                break;
-        }
-    }
-    Expect(!reader.hasError(), "document not well-formed: " + reader.errorString().toStdString());
-}
-
-// The text file as a spreadsheet reads it (tab-separated, CR LF, double-quoted fields).
-Rows ReadTextFile(std::string_view bytes) {
-    Expect(bytes.substr(0, 3) == "\xEF\xBB\xBF", "no byte-order mark");
-    Rows lines;
-    std::vector<std::string> line;
-    std::string field;
-    std::size_t i = 3;
-    while (i < bytes.size()) {
-        if (bytes[i] == '"') {
-            for (++i;; ++i) {
-                Expect(i < bytes.size(), "a quoted field runs to the end");
-                if (bytes[i] != '"') {
-                    field += bytes[i];
-                } else if (i + 1 < bytes.size() && bytes[i + 1] == '"') {
-                    field += '"';
-                    ++i;
-                } else {
-                    ++i;
-                    break;
-                }
-            }
-        } else {
-            while (i < bytes.size() && bytes[i] != '\t' && bytes[i] != '\r' && bytes[i] != '\n') {
-                field += bytes[i++];
-            }
-        }
-        line.push_back(std::move(field));
-        field.clear();
-        if (bytes.substr(i, 1) == "\t") {
-            ++i;
-        } else if (bytes.substr(i, 2) == "\r\n") {
-            lines.push_back(std::move(line));
-            line.clear();
-            i += 2;
-        } else {
-            Fail("a field ends in something else than a tab or CR LF");
-        }
-    }
-    Expect(line.empty(), "the last line has no CR LF");
-    return lines;
 }
 
 std::string ReadAll(const std::string& path) {
@@ -263,20 +163,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Expect(fnExcel == csv, "fnExcel");
     Expect(log.Count() == 1 && log[0] == csv, "log");
 
-    std::string naam;
-    std::vector<THit> hits;
-    ReadDocument(ReadAll(fnSave), naam, hits);
-    Expect(naam == WellFormed(zoekwoord), "naam");
+    // A file that breaks its rules raises, and the uncaught exception ends the run as a crash.
+    const ReadResults document = ReadResultsDocument(ReadAll(fnSave));
+    const std::vector<ReadHit>& hits = document.hits;
+    Expect(document.naam == WellFormedText(zoekwoord), "naam");
     Expect(hits.size() == rows.size(), "number of hits");
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& row = rows[i];
-        const THit& hit = hits[i];
+        const ReadHit& hit = hits[i];
         Expect(hit.startrij == std::to_string(gleanor::StrToInt(row[3])), "startrij");
         Expect(hit.eindrij == std::to_string(gleanor::StrToInt(row[4])), "eindrij");
         Expect(hit.starttijd == std::to_string(gleanor::StrToInt64(row[5])), "starttijd");
         Expect(hit.eindtijd == std::to_string(gleanor::StrToInt64(row[6])), "eindtijd");
-        Expect(hit.filenaam == WellFormed(gleanor::DisplayText(row[1])), "filenaam");
-        Expect(hit.tekst == WellFormed(row[7]), "tekst");
+        Expect(hit.filenaam == WellFormedText(gleanor::DisplayText(row[1])), "filenaam");
+        Expect(hit.tekst == WellFormedText(row[7]), "tekst");
     }
 
     Rows expected = {{"Resultaat van zoeken in de gelabelde files op: " + zoekwoord},

@@ -1,6 +1,8 @@
 #pragma once
 // Reading the files an export writes back, with readers of our own and Qt's XML reader, and the
-// texts a results document should give back.
+// texts a results document should give back. Shared by the tests and the export's fuzz target,
+// so free of any test framework: a file that breaks the rules raises std::runtime_error saying
+// how.
 
 #include <string>
 #include <string_view>
@@ -10,7 +12,7 @@ namespace gleanor::test {
 
 // A text file as a spreadsheet reads it: a byte-order mark first; fields separated by tabs,
 // every line ended by CR LF; a field that starts with a double quote runs to the next lone quote,
-// a doubled quote inside standing for one. Fails the test where the file breaks these rules.
+// a doubled quote inside standing for one.
 std::vector<std::vector<std::string>> ReadTextFile(std::string_view bytes);
 
 // One `bestand` of a results document as read: its attributes and texts.
@@ -25,7 +27,7 @@ struct ReadResults {
     bool resultaten = false;  // whether the element is present
 };
 
-// Reads a results document with Qt's XML reader; fails the test when it is not well-formed.
+// Reads a results document with Qt's XML reader; raises when it is not well-formed.
 ReadResults ReadResultsDocument(const std::string& bytes);
 
 // What a well-formed document carries for `bytes`: each maximal invalid UTF-8 subpart, control

@@ -1,30 +1,30 @@
-#include "core/ExportReaders.h"
+#include "support/ResultsReaders.h"
 
-#include <gtest/gtest.h>
 #include <unicode/ustring.h>
 
 #include <QByteArray>
 #include <QString>
 #include <QXmlStreamReader>
+#include <stdexcept>
 
 namespace gleanor::test {
 
+namespace {
+
+[[noreturn]] void Broken(const std::string& how) { throw std::runtime_error(how); }
+
+}  // namespace
+
 std::vector<std::vector<std::string>> ReadTextFile(std::string_view bytes) {
     std::vector<std::vector<std::string>> lines;
-    if (bytes.substr(0, 3) != "\xEF\xBB\xBF") {
-        ADD_FAILURE() << "no byte-order mark";
-        return lines;
-    }
+    if (bytes.substr(0, 3) != "\xEF\xBB\xBF") Broken("no byte-order mark");
     std::size_t i = 3;
     std::vector<std::string> line;
     std::string field;
     while (i < bytes.size()) {
         if (bytes[i] == '"') {
             for (++i;; ++i) {
-                if (i >= bytes.size()) {
-                    ADD_FAILURE() << "a quoted field runs to the end";
-                    return lines;
-                }
+                if (i >= bytes.size()) Broken("a quoted field runs to the end");
                 if (bytes[i] != '"') {
                     field += bytes[i];
                 } else if (i + 1 < bytes.size() && bytes[i + 1] == '"') {
@@ -51,11 +51,11 @@ std::vector<std::vector<std::string>> ReadTextFile(std::string_view bytes) {
             line.clear();
             i += 2;
         } else {
-            ADD_FAILURE() << "a field ends in something else than a tab or CR LF at byte " << i;
-            return lines;
+            Broken("a field ends in something else than a tab or CR LF at byte " +
+                   std::to_string(i));
         }
     }
-    EXPECT_TRUE(line.empty() && field.empty()) << "the last line has no CR LF";
+    if (!line.empty() || !field.empty()) Broken("the last line has no CR LF");
     return lines;
 }
 
@@ -98,8 +98,10 @@ ReadResults ReadResultsDocument(const std::string& bytes) {
                 break;
         }
     }
-    EXPECT_FALSE(reader.hasError())
-        << reader.errorString().toStdString() << " at offset " << reader.characterOffset();
+    if (reader.hasError()) {
+        Broken("not well-formed: " + reader.errorString().toStdString() + " at offset " +
+               std::to_string(reader.characterOffset()));
+    }
     return back;
 }
 
@@ -109,7 +111,7 @@ std::string WellFormedText(std::string_view bytes) {
     UErrorCode status = U_ZERO_ERROR;
     u_strFromUTF8WithSub(units.data(), static_cast<int32_t>(units.size()), &length, bytes.data(),
                          static_cast<int32_t>(bytes.size()), 0xFFFD, nullptr, &status);
-    EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    if (U_FAILURE(status)) Broken(std::string("ICU could not decode: ") + u_errorName(status));
     // Not fromUtf16(), which would take a leading U+FFFE for a byte-order mark.
     QString text(reinterpret_cast<const QChar*>(units.data()), length);
     for (QChar& c : text) {
