@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <limits>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/ErrorBoxText.h"
@@ -243,6 +246,35 @@ std::string TextFileCell(std::string_view cell) {
 
 namespace {
 
+// Runs a job on a thread of its own until Join(), or, when no thread can be had, in Join().
+// Leaving the scope waits for a job started, so that nothing it uses goes first.
+class TAlongside {
+public:
+    explicit TAlongside(std::function<void()> job) {
+        try {
+            thread_ = std::thread(job);
+        } catch (const std::system_error&) {
+            job_ = std::move(job);
+        }
+    }
+    TAlongside(const TAlongside&) = delete;
+    TAlongside& operator=(const TAlongside&) = delete;
+    ~TAlongside() {
+        if (thread_.joinable()) thread_.join();
+    }
+    void Join() {
+        if (thread_.joinable()) {
+            thread_.join();
+        } else if (job_) {
+            std::exchange(job_, nullptr)();
+        }
+    }
+
+private:
+    std::thread thread_;
+    std::function<void()> job_;
+};
+
 void WriteTextFile(xml::TBlockFileWriter& text, const std::string& zoekwoord,
                    const TResultRows& rows) {
     const std::string title = "Resultaat van zoeken in de gelabelde files op: " + zoekwoord;
@@ -311,6 +343,21 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
     }
 
     auto pending = std::make_unique<TPendingResults>();
+    // The text file is written on a second thread while this one writes the document: both only
+    // read the rows. What goes wrong with the text file is kept to be raised once the document is
+    // known to be stored, where saving the two files one after the other would meet it.
+    pending->fnExcel_ = TextFilePathFor(fnSave);
+    TAlongside text([files = pending.get(), &zoekwoord, &rows] {
+        try {
+            files->text_ = std::make_unique<xml::TBlockFileWriter>(
+                files->fnExcel_,
+                [path = files->fnExcel_](const std::string& reason) { FailTextFile(path, reason); });
+            WriteTextFile(*files->text_, zoekwoord, rows);
+            files->text_->Finish();
+        } catch (...) {
+            files->textError_ = std::current_exception();
+        }
+    });
     pending->document_ = std::make_unique<xml::labelsearch::TZoekStreamWriter>(
         fnSave, datum,
         static_cast<std::int32_t>(
@@ -323,19 +370,7 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
                                        row.eindrij, row.starttijd, row.eindtijd, rows.Cell(7, i));
     }
     pending->document_->Finish();
-
-    // What goes wrong with the text file is kept to be raised once the document is known to be
-    // stored, where saving the two files one after the other would meet it.
-    pending->fnExcel_ = TextFilePathFor(fnSave);
-    try {
-        pending->text_ = std::make_unique<xml::TBlockFileWriter>(
-            pending->fnExcel_,
-            [path = pending->fnExcel_](const std::string& reason) { FailTextFile(path, reason); });
-        WriteTextFile(*pending->text_, zoekwoord, rows);
-        pending->text_->Finish();
-    } catch (...) {
-        pending->textError_ = std::current_exception();
-    }
+    text.Join();
     if (queue) {
         TPendingResults* const files = pending.get();
         pending->done_ = queue->Add([files] { files->PlacePair(); });
