@@ -69,6 +69,39 @@ std::unique_ptr<TPrepared> FindEntries(const IXMLMijnlabelsType& doc) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// A label's hits as the rows an export reads, taken straight from the hit store's records: those
+// in memory are not copied, those spilled are read back once. Valid until the store fills it
+// again.
+
+class THitRows : public TResultRows {
+public:
+    std::size_t RowCount() const override { return rows_.size(); }
+    std::string_view Cell(std::size_t col, std::size_t row) const override {
+        if (row >= rows_.size()) return {};
+        const TRow& r = rows_[row];
+        if (col == 1) return (*files_)[r.file];
+        if (col < 2 || col >= 2 + kValues) return {};
+        const char* at = r.texts;
+        for (std::size_t v = 0; v + 2 < col; ++v) at += r.length[v];
+        return std::string_view(at, r.length[col - 2]);
+    }
+
+    // Position of a row's file in the list.
+    std::uint32_t File(std::size_t row) const { return rows_[row].file; }
+
+private:
+    friend class THitStore;
+    struct TRow {
+        const char* texts;  // the values, one after the other
+        std::uint32_t file;
+        std::uint32_t length[kValues];
+    };
+    const TFoundFiles* files_ = nullptr;
+    std::vector<TRow> rows_;
+    std::string spilled_;  // the label's spilled records, read back
+};
+
+// ---------------------------------------------------------------------------------------------
 // The hits of every label, as records in blocks per label. Past a memory budget, full blocks go
 // to an unnamed temporary file, so that memory stays bounded however large the corpus; a label's
 // records are read back, in order, when the label is saved.
@@ -105,32 +138,36 @@ public:
     // The counts of the hits of `group`.
     const TSearchCounts& Counts(int group) const { return groups_[group].counts; }
 
-    // The hits of `group` as the rows of a results grid over `files`.
-    TResultsGrid Rows(int group, const std::shared_ptr<const TFoundFiles>& files) {
-        TResultsGrid grid;
-        grid.Reset(files);
-        std::string scratch;
-        for (const TBlock& block : groups_[group].blocks) {
+    // Fills `rows` with the hits of `group`, over `files`; the memory of the rows before is used
+    // again.
+    void View(int group, const TFoundFiles& files, THitRows& rows) {
+        const std::vector<TBlock>& blocks = groups_[group].blocks;
+        rows.files_ = &files;
+        rows.rows_.clear();
+        rows.rows_.reserve(groups_[group].counts.hits);
+        std::size_t spilled = 0;
+        for (const TBlock& block : blocks) {
+            if (!block.data) spilled += block.used;
+        }
+        rows.spilled_.resize(spilled);
+        char* readBack = rows.spilled_.data();
+        for (const TBlock& block : blocks) {
             const char* at = block.data.get();
             if (!at) {
-                scratch.resize(block.used);
-                ReadSpill(block.spillOffset, scratch.data(), block.used);
-                at = scratch.data();
+                ReadSpill(block.spillOffset, readBack, block.used);
+                at = readBack;
+                readBack += block.used;
             }
             const char* const end = at + block.used;
-            std::string_view values[kValues];
             while (at < end) {
-                std::uint32_t file, length[kValues];
-                at = Get(at, file);
-                for (int v = 0; v < kValues; ++v) at = Get(at, length[v]);
-                for (int v = 0; v < kValues; ++v) {
-                    values[v] = std::string_view(at, length[v]);
-                    at += length[v];
-                }
-                grid.AddRow(file, values, kValues);
+                THitRows::TRow row;
+                at = Get(at, row.file);
+                for (int v = 0; v < kValues; ++v) at = Get(at, row.length[v]);
+                row.texts = at;
+                for (int v = 0; v < kValues; ++v) at += row.length[v];
+                rows.rows_.push_back(row);
             }
         }
-        return grid;
     }
 
 private:
@@ -244,8 +281,8 @@ public:
     // Whether a search for the group's label would stop on a value it cannot read.
     bool Failed(int group) const { return failed_[group]; }
     // The group's hits, as the rows a search would give, and their counts.
-    TResultsGrid Rows(int group, const std::shared_ptr<const TFoundFiles>& files) {
-        return store_.Rows(group, files);
+    void View(int group, const TFoundFiles& files, THitRows& rows) {
+        store_.View(group, files, rows);
     }
     const TSearchCounts& Counts(int group) const { return store_.Counts(group); }
 
@@ -439,8 +476,8 @@ private:
         save->fnSave = IncludeTrailingDelimiter(input_.schrijfDir) + ProposedResultsName(Label(r));
         try {
             RefuseDelimiterIn(Label(r));
-            const TResultsGrid rows = index_.Rows(group, input_.files);
-            save->files = WriteResults(save->fnSave, Label(r), rows, input_.datum, &queue_);
+            index_.View(group, *input_.files, rows_);
+            save->files = WriteResults(save->fnSave, Label(r), rows_, input_.datum, &queue_);
         } catch (...) {
             PlaceBefore();
             FailedSave(*save);
@@ -475,7 +512,15 @@ private:
     }
 
     void ShowRows(int group) {
-        state_.results = index_.Rows(group, input_.files);
+        index_.View(group, *input_.files, rows_);
+        TResultsGrid grid;
+        grid.Reset(input_.files);
+        std::string_view values[kValues];
+        for (std::size_t row = 0; row < rows_.RowCount(); ++row) {
+            for (int v = 0; v < kValues; ++v) values[v] = rows_.Cell(2 + v, row);
+            grid.AddRow(rows_.File(row), values, kValues);
+        }
+        state_.results = std::move(grid);
         state_.resultsChanged = true;
     }
 
@@ -500,6 +545,7 @@ private:
     TSearchState& state_;
     TWork* const work_;
     TBatchIndex index_;
+    THitRows rows_;  // of the label being saved or shown
     std::exception_ptr stopped_;  // what stopped the reading of the files, if anything did
     // Declared before the saves that use it, so that it goes last.
     TCommitQueue queue_;
