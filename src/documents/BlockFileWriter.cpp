@@ -12,8 +12,8 @@ TBlockFileWriter::TBlockFileWriter(const std::string& path, TFail fail, TLink li
     : path_(path), fail_(std::move(fail)) {
     if (const int error = file_.Open(path, link)) Fail(error);
     // Most files are small: the block grows to its full size only when one is not.
-    block_.reset(new char[kFirstBlock]);  // left unfilled: only written bytes are read
-    capacity_ = kFirstBlock;
+    block_ = TBuffer::Take(kFirstBlock);  // left unfilled: only written bytes are read
+    capacity_ = block_.Capacity();
 }
 
 TBlockFileWriter::~TBlockFileWriter() = default;
@@ -21,7 +21,7 @@ TBlockFileWriter::~TBlockFileWriter() = default;
 void TBlockFileWriter::Write(const char* data, std::size_t size) {
     if (size >= kBlock) {
         // Too large to be worth gathering: what is gathered goes first, then this as it is.
-        Put(block_.get(), used_);
+        Put(block_.Data(), used_);
         used_ = 0;
         Put(data, size);
         return;
@@ -32,11 +32,12 @@ void TBlockFileWriter::Write(const char* data, std::size_t size) {
 }
 
 void TBlockFileWriter::MakeRoom(std::size_t size) {
-    Put(block_.get(), used_);
+    Put(block_.Data(), used_);
     used_ = 0;
     if (size > capacity_ || capacity_ < kBlock) {
-        capacity_ = std::max(size, kBlock);
-        block_.reset(new char[capacity_]);
+        block_.Release();
+        block_ = TBuffer::Take(std::max(size, kBlock));
+        capacity_ = block_.Capacity();
     }
 }
 
@@ -46,8 +47,11 @@ void TBlockFileWriter::Commit() {
 }
 
 void TBlockFileWriter::Finish() {
-    Put(block_.get(), used_);
+    Put(block_.Data(), used_);
     used_ = 0;
+    // Nothing more is written: the block serves the next file while this one goes to disk.
+    block_.Release();
+    capacity_ = 0;
     if (writeError_ != 0) Fail(writeError_);
 }
 

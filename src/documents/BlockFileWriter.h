@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "documents/BufferPool.h"
 #include "documents/ReplacingFile.h"
 
 namespace gleanor::xml {
@@ -47,9 +48,9 @@ public:
     // returned, then hand the end of what was filled to Advance(). Nothing else may come between.
     char* Claim(std::size_t size) {
         if (size > capacity_ - used_) MakeRoom(size);
-        return block_.get() + used_;
+        return block_.Data() + used_;
     }
-    void Advance(char* end) { used_ = static_cast<std::size_t>(end - block_.get()); }
+    void Advance(char* end) { used_ = static_cast<std::size_t>(end - block_.Data()); }
 
     // Writes what is gathered and replaces the file, once it is on disk; a failed write, sync or
     // replacement goes to the failure handler. The same as Finish(), then Replace(Sync()).
@@ -81,7 +82,7 @@ private:
     std::string path_;
     TFail fail_;
     TReplacingFile file_;
-    std::unique_ptr<char[]> block_;
+    TBuffer block_;  // from the pool of file buffers, so that a new file faults in no new pages
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
     std::size_t sent_ = 0;    // bytes the system was asked to start writing to disk
