@@ -3,7 +3,7 @@
 // be compared with. On one thread, each file is read whole with one open, fstat and read into a
 // buffer used again for the next, parsed in place by pugixml with the program's parse options,
 // and the `mijnlabel` entries whose `naam` equals the label, ignoring ASCII letter case, are
-// counted.
+// counted. The floor of the batch's reading does the same, but takes every entry's values.
 
 #include <fcntl.h>
 #include <strings.h>
@@ -43,11 +43,12 @@ inline bool ReadWhole(const std::string& path, std::vector<char>& buffer, std::s
     return done == size;
 }
 
+inline constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes |
+                                          pugi::parse_eol | pugi::parse_wconv_attribute |
+                                          pugi::parse_declaration | pugi::parse_comments |
+                                          pugi::parse_pi;
+
 inline TFloorCounts FloorSearch(const std::vector<std::string>& paths, const std::string& label) {
-    constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes |
-                                       pugi::parse_eol | pugi::parse_wconv_attribute |
-                                       pugi::parse_declaration | pugi::parse_comments |
-                                       pugi::parse_pi;
     TFloorCounts counts;
     std::vector<char> buffer;
     pugi::xml_document doc;
@@ -61,6 +62,43 @@ inline TFloorCounts FloorSearch(const std::vector<std::string>& paths, const std
         for (const pugi::xml_node entry : doc.document_element().children("mijnlabel")) {
             if (::strcasecmp(entry.child("naam").child_value(), label.c_str()) == 0) ++counts.hits;
         }
+    }
+    return counts;
+}
+
+// The batch must take the values of every entry, whatever its label, not only of the hits: here
+// each entry's name, row numbers, times and text are appended to a buffer used again for each
+// file. `hits` counts the entries, `bytes` the values taken.
+struct TGatherCounts {
+    std::size_t entries = 0;
+    std::size_t bytes = 0;
+    std::size_t failures = 0;
+};
+
+inline TGatherCounts FloorGather(const std::vector<std::string>& paths) {
+    TGatherCounts counts;
+    std::vector<char> buffer;
+    std::string values;
+    pugi::xml_document doc;
+    const auto take = [&values](const char* text) { values += text; };
+    for (const std::string& path : paths) {
+        std::size_t size = 0;
+        if (!ReadWhole(path, buffer, size) ||
+            !doc.load_buffer_inplace(buffer.data(), size, kParseOptions)) {
+            ++counts.failures;
+            continue;
+        }
+        values.clear();
+        for (const pugi::xml_node entry : doc.document_element().children("mijnlabel")) {
+            take(entry.child("naam").child_value());
+            take(entry.attribute("startrij").value());
+            take(entry.attribute("eindrij").value());
+            take(entry.attribute("starttijd").value());
+            take(entry.attribute("eindtijd").value());
+            take(entry.child("tekst").child_value());
+            ++counts.entries;
+        }
+        counts.bytes += values.size();
     }
     return counts;
 }

@@ -7,7 +7,8 @@
 // buffer, an in-place parse with the program's options, a count of the label's entries, on one
 // thread), the single search, and the batch of every catalogue label into a temporary folder.
 // --export adds the export alone: every label's real results, searched beforehand, saved.
-// Each round also writes files of the sizes the batch writes, plainly (the batch's write floor).
+// Each round also writes files of the sizes the batch writes, plainly (the batch's write floor),
+// and reads every file taking every entry's values (the floor of the batch's reading).
 // Prints best and median wall time, CPUs used (CPU time / wall), peak memory, and the ratios.
 
 #include <fcntl.h>
@@ -98,6 +99,13 @@ long long Floor(const std::vector<std::string>& paths, const std::string& label)
         std::exit(2);
     }
     return static_cast<long long>(counts.hits);
+}
+
+// The floor of the batch's reading (Floor.h): every entry's values taken, on one thread.
+long long GatherFloor(const std::vector<std::string>& paths) {
+    const bench::TGatherCounts counts = bench::FloorGather(paths);
+    if (counts.failures != 0) std::exit(2);  // the search floor has said why
+    return static_cast<long long>(counts.bytes);
 }
 
 // The floor of the batch's writing: files of the sizes it writes, each made with one write
@@ -245,7 +253,7 @@ int main(int argc, char** argv) {
     batch.files = list;
     batch.datum = TodayShortDate();
 
-    TSeries floor, single, all, exported, written;
+    TSeries floor, single, gathered, all, exported, written;
     std::vector<std::uintmax_t> sizes;  // of the files the batch writes
     for (int round = 0; round < rounds; ++round) {
         floor.samples.push_back(Measure([&](double&) { return Floor(paths, label); }));
@@ -257,6 +265,7 @@ int main(int argc, char** argv) {
             bytesPerHit = counts.hits ? double(results.MemoryBytes()) / counts.hits : 0;
             return static_cast<long long>(counts.hits);
         }));
+        gathered.samples.push_back(Measure([&](double&) { return GatherFloor(paths); }));
         const fs::path out = MakeTempDir("gleanor-batch");
         all.samples.push_back(Measure([&](double&) {
             TSearchState state;
@@ -303,6 +312,7 @@ int main(int argc, char** argv) {
 
     Print("floor", floor, "hits");
     Print("single search", single, "hits");
+    Print("read floor, all values", gathered, "bytes taken");
     Print("batch", all, "bytes written");
     Print("write floor", written, "bytes written");
     if (!single.samples.empty() && single.samples.back().extra > 0) {
@@ -323,5 +333,10 @@ int main(int argc, char** argv) {
                 all.Median() / single.Median());
     std::printf("batch / write floor:    best %.2f  median %.2f\n", all.Best() / written.Best(),
                 all.Median() / written.Median());
+    // The batch cannot do less than read every entry's values and store what it writes; both
+    // floors run on one thread, one after the other, where the batch may use every processor.
+    std::printf("batch / (read floor, all values + write floor):  best %.2f  median %.2f\n",
+                all.Best() / (gathered.Best() + written.Best()),
+                all.Median() / (gathered.Median() + written.Median()));
     return 0;
 }
