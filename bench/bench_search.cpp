@@ -7,8 +7,9 @@
 // buffer, an in-place parse with the program's options, a count of the label's entries, on one
 // thread), the single search, and the batch of every catalogue label into a temporary folder.
 // --export adds the export alone: every label's real results, searched beforehand, saved.
-// Each round also writes files of the sizes the batch writes, plainly (the batch's write floor),
-// and reads every file taking every entry's values (the floor of the batch's reading).
+// Each round also writes files of the sizes the batch writes, plainly, on one thread and on one
+// per processor (the batch's write floors), and reads every file taking every entry's values (the
+// floor of the batch's reading).
 // Prints best and median wall time, CPUs used (CPU time / wall), peak memory, and the ratios.
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -109,25 +111,34 @@ long long GatherFloor(const std::vector<std::string>& paths) {
 }
 
 // The floor of the batch's writing: files of the sizes it writes, each made with one write
-// from a buffer used again and stored with one fdatasync, as the program stores each file.
-long long WriteFloor(const fs::path& folder, const std::vector<std::uintmax_t>& sizes) {
-    std::vector<char> buffer;
-    long long written = 0;
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        if (buffer.size() < sizes[i]) buffer.resize(sizes[i], 'x');
-        const std::string path = (folder / std::to_string(i)).string();
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) std::abort();
-        std::size_t done = 0;
-        while (done < sizes[i]) {
-            const ssize_t n = write(fd, buffer.data() + done, sizes[i] - done);
-            if (n <= 0) std::abort();
-            done += static_cast<std::size_t>(n);
+// from a buffer used again and stored with one fdatasync, as the program stores each file; on
+// `threads` threads taking the files in turn.
+long long WriteFloor(const fs::path& folder, const std::vector<std::uintmax_t>& sizes,
+                     unsigned threads) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<long long> written{0};
+    const auto writer = [&] {
+        std::vector<char> buffer;
+        for (std::size_t i = next++; i < sizes.size(); i = next++) {
+            if (buffer.size() < sizes[i]) buffer.resize(sizes[i], 'x');
+            const std::string path = (folder / std::to_string(i)).string();
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0) std::abort();
+            std::size_t done = 0;
+            while (done < sizes[i]) {
+                const ssize_t n = write(fd, buffer.data() + done, sizes[i] - done);
+                if (n <= 0) std::abort();
+                done += static_cast<std::size_t>(n);
+            }
+            if (fdatasync(fd) != 0) std::abort();
+            close(fd);
+            written += static_cast<long long>(done);
         }
-        if (fdatasync(fd) != 0) std::abort();
-        close(fd);
-        written += static_cast<long long>(done);
-    }
+    };
+    std::vector<std::thread> others;
+    for (unsigned t = 1; t < threads; ++t) others.emplace_back(writer);
+    writer();
+    for (std::thread& other : others) other.join();
     return written;
 }
 
@@ -253,7 +264,8 @@ int main(int argc, char** argv) {
     batch.files = list;
     batch.datum = TodayShortDate();
 
-    TSeries floor, single, gathered, all, exported, written;
+    TSeries floor, single, gathered, all, exported, written, writtenByAll;
+    const unsigned cpus = std::max(2u, std::thread::hardware_concurrency());
     std::vector<std::uintmax_t> sizes;  // of the files the batch writes
     for (int round = 0; round < rounds; ++round) {
         floor.samples.push_back(Measure([&](double&) { return Floor(paths, label); }));
@@ -280,8 +292,12 @@ int main(int argc, char** argv) {
         }
         fs::remove_all(out);
         const fs::path plain = MakeTempDir("gleanor-write-floor");
-        written.samples.push_back(Measure([&](double&) { return WriteFloor(plain, sizes); }));
+        written.samples.push_back(Measure([&](double&) { return WriteFloor(plain, sizes, 1); }));
         fs::remove_all(plain);
+        const fs::path parallel = MakeTempDir("gleanor-write-floor");
+        writtenByAll.samples.push_back(
+            Measure([&](double&) { return WriteFloor(parallel, sizes, cpus); }));
+        fs::remove_all(parallel);
         if (exportAlone) {
             const fs::path saved = MakeTempDir("gleanor-export");
             exported.samples.push_back(Measure([&](double& saving) {
@@ -315,6 +331,7 @@ int main(int argc, char** argv) {
     Print("read floor, all values", gathered, "bytes taken");
     Print("batch", all, "bytes written");
     Print("write floor", written, "bytes written");
+    Print("write floor, threads", writtenByAll, "bytes written");
     if (!single.samples.empty() && single.samples.back().extra > 0) {
         const TSample& s = single.samples.back();
         std::printf("results grid: %.1f bytes per hit; search %.2f us per hit\n", s.extra,
@@ -331,12 +348,14 @@ int main(int argc, char** argv) {
                 single.Median() / floor.Median());
     std::printf("batch / single search:  best %.2f  median %.2f\n", all.Best() / single.Best(),
                 all.Median() / single.Median());
-    std::printf("batch / write floor:    best %.2f  median %.2f\n", all.Best() / written.Best(),
-                all.Median() / written.Median());
-    // The batch cannot do less than read every entry's values and store what it writes; both
-    // floors run on one thread, one after the other, where the batch may use every processor.
+    // The lower of the two write floors is the one the batch is held against.
+    const TSeries& writes = writtenByAll.Median() < written.Median() ? writtenByAll : written;
+    std::printf("batch / write floor:    best %.2f  median %.2f  (the %s one)\n",
+                all.Best() / writes.Best(), all.Median() / writes.Median(),
+                &writes == &written ? "one-thread" : "threads");
+    // The batch cannot do less than read every entry's values and store what it writes.
     std::printf("batch / (read floor, all values + write floor):  best %.2f  median %.2f\n",
-                all.Best() / (gathered.Best() + written.Best()),
-                all.Median() / (gathered.Median() + written.Median()));
+                all.Best() / (gathered.Best() + writes.Best()),
+                all.Median() / (gathered.Median() + writes.Median()));
     return 0;
 }
