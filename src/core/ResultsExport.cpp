@@ -182,6 +182,27 @@ std::string_view DisplayPath(std::string_view path, std::string& scratch) {
     return scratch;
 }
 
+// The path of the rows' labelled file as both files show it. The hits of one file follow each
+// other: the shown form of the last path is kept rather than made again for each row.
+class TShownPath {
+public:
+    // Takes the path of the next row; true when it differs from the last.
+    bool Take(std::string_view path) {
+        if (taken_ && path == path_) return false;
+        path_.assign(path);
+        std::string scratch;
+        shown_.assign(DisplayPath(path, scratch));
+        taken_ = true;
+        return true;
+    }
+    std::string_view Shown() const { return shown_; }
+
+private:
+    std::string path_;
+    std::string shown_;
+    bool taken_ = false;
+};
+
 // The characters that make a spreadsheet read a field as more than one, unless it is quoted.
 constexpr std::array<bool, 256> MakeFieldSpecials() {
     std::array<bool, 256> table{};
@@ -283,11 +304,12 @@ void WriteTextFile(xml::TBlockFileWriter& text, const std::string& zoekwoord,
     const std::string_view header = "\r\n\r\nStart row\tEnd row\tText\tFilename\r\n";
     text.Write(header.data(), header.size());
     const std::size_t n = rows.RowCount();
-    std::string scratch;
+    TShownPath path;
+    TField pathField({});
     for (std::size_t i = 0; i < n; ++i) {
+        if (path.Take(rows.Cell(1, i))) pathField = TField(path.Shown());
         const TField fields[] = {TField(rows.Cell(3, i)), TField(rows.Cell(4, i)),
-                                 TField(rows.Cell(7, i)),
-                                 TField(DisplayPath(rows.Cell(1, i), scratch))};
+                                 TField(rows.Cell(7, i)), pathField};
         std::size_t size = 5;  // three tabs and CR LF
         for (const TField& field : fields) size += field.size;
         if (size >= xml::TBlockFileWriter::kBlock) {
@@ -363,11 +385,12 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
         static_cast<std::int32_t>(
             std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max())),
         zoekwoord);
-    std::string scratch;
+    TShownPath path;
     for (std::size_t i = 0; i < n; ++i) {
         const TNumbers& row = numbers[i];
-        pending->document_->AddBestand(DisplayPath(rows.Cell(1, i), scratch), row.startrij,
-                                       row.eindrij, row.starttijd, row.eindtijd, rows.Cell(7, i));
+        path.Take(rows.Cell(1, i));
+        pending->document_->AddBestand(path.Shown(), row.startrij, row.eindrij, row.starttijd,
+                                       row.eindtijd, rows.Cell(7, i));
     }
     pending->document_->Finish();
     text.Join();

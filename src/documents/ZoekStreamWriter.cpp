@@ -11,6 +11,9 @@ namespace gleanor::xml::labelsearch {
 
 namespace {
 
+// The longest `filenaam` whose escaped form is kept for the next hits.
+constexpr std::size_t kLongestKeptFilenaam = std::size_t{1} << 16;
+
 // Room for the markup around values and for decimal numbers.
 constexpr std::size_t kMarkupRoom = 256;
 
@@ -54,7 +57,20 @@ void TZoekStreamWriter::AddBestand(std::string_view filenaam, std::int32_t start
     out = IntAttributeInto(out, "starttijd", starttijd);
     out = IntAttributeInto(out, "eindtijd", eindtijd);
     file_.Advance(CopyInto(out, "><filenaam>"));
-    PutEscaped(filenaam, TXmlPlace::kText);
+    if (filenaam.size() > kLongestKeptFilenaam) {
+        PutEscaped(filenaam, TXmlPlace::kText);  // no path is this long; nothing kept for it
+    } else {
+        if (!haveFilenaam_ || filenaam != filenaam_) {
+            filenaam_.assign(filenaam);
+            escapedFilenaam_.resize(filenaam.size() * kMaxEscapedPerByte);
+            char* const start = escapedFilenaam_.data();
+            escapedFilenaam_.resize(static_cast<std::size_t>(
+                EscapeXmlInto(start, filenaam, TXmlPlace::kText, TXmlChars::kWellFormed) -
+                start));
+            haveFilenaam_ = true;
+        }
+        Put(escapedFilenaam_);
+    }
     Put("</filenaam><tekst>");
     PutEscaped(tekst, TXmlPlace::kText);
     Put("</tekst></bestand>");

@@ -39,6 +39,11 @@ private:
 
     TBlockFileWriter file_;
     bool resultaten_ = false;
+    // The last `filenaam` and its escaped form: the hits of one file follow each other, and a
+    // long path is escaped once for them all.
+    std::string filenaam_;
+    std::string escapedFilenaam_;
+    bool haveFilenaam_ = false;
 };
 
 }  // namespace gleanor::xml::labelsearch
