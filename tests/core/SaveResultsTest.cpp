@@ -197,8 +197,22 @@ std::vector<std::vector<std::string>> AwkwardRows() {
     return rows;
 }
 
+// Rows in runs of one labelled file, as a search gives them: paths of one length next to each
+// other, two invalid ones that show alike, and a path coming back after another.
+void AppendRuns(std::vector<std::vector<std::string>>& rows) {
+    const std::string paths[] = {"/d/\xFF" "1_labels.xml", "/d/\xFF" "1_labels.xml",
+                                 "/d/\xFE" "1_labels.xml", "/d/\xFF" "2_labels.xml",
+                                 "/d/\xFF" "2_labels.xml", "/d/x1_labels.xml",
+                                 "/d/x2_labels.xml",        "/d/\xFF" "1_labels.xml"};
+    for (const std::string& path : paths) {
+        const std::string n = std::to_string(rows.size() + 1);
+        rows.push_back({n, path, "w", n, n, n, n, "t" + n});
+    }
+}
+
 TEST(SaveResultsTest, BothFilesGiveBackTheGrid) {
-    const auto rows = AwkwardRows();
+    auto rows = AwkwardRows();
+    AppendRuns(rows);
     for (const std::string word : {std::string("Music"), std::string("tab\tCR\rLF\n\"\x01\xFF")}) {
         SCOPED_TRACE(::testing::PrintToString(word));
         TempDir dir;

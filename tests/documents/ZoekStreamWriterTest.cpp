@@ -132,6 +132,20 @@ std::vector<Case> Cases() {
              i % 10000 == 0 ? longText : "Een zin <" + std::to_string(i) + "> & meer"});
     }
     cases.push_back(many);
+
+    // The hits of one file follow each other: runs of one path, paths of one length, a path
+    // coming back, and paths too long for their escaped form to be kept.
+    const std::string longPath = "/" + std::string(70000, 'a') + "&_labels.xml";
+    std::string otherLongPath = longPath;
+    otherLongPath[1] = 'b';
+    Case runs{"runs of one path", "05-03-2025", 9, "w", {}};
+    for (const std::string& path :
+         {std::string("/a&1_labels.xml"), std::string("/a&1_labels.xml"),
+          std::string("/a<2_labels.xml"), std::string("/a&1_labels.xml"), longPath, longPath,
+          otherLongPath, std::string("/a&1_labels.xml"), std::string("/a&1_labels.xml")}) {
+        runs.hits.push_back({path, 1, 2, 3, 4, "t"});
+    }
+    cases.push_back(runs);
     return cases;
 }
 
