@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/BigBlock.h"
 #include "core/CommitQueue.h"
 #include "core/EntryNodes.h"
 #include "core/Paths.h"
@@ -152,7 +153,7 @@ public:
         rows.spilled_.resize(spilled);
         char* readBack = rows.spilled_.data();
         for (const TBlock& block : blocks) {
-            const char* at = block.data.get();
+            const char* at = block.data;
             if (!at) {
                 ReadSpill(block.spillOffset, readBack, block.used);
                 at = readBack;
@@ -172,7 +173,8 @@ public:
 
 private:
     struct TBlock {
-        std::unique_ptr<char[]> data;  // null once spilled
+        char* data = nullptr;  // null once spilled
+        std::unique_ptr<char[]> large;  // where data is, for a record larger than a block
         std::size_t used = 0;
         std::size_t capacity = 0;
         std::uint64_t spillOffset = 0;
@@ -197,20 +199,38 @@ private:
             group.blocks.back().capacity - group.blocks.back().used < size) {
             TBlock block;
             block.capacity = std::max(size, blockSize_);
-            if (block.capacity == blockSize_ && !free_.empty()) {
-                block.data = std::move(free_.back());
-                free_.pop_back();
+            if (block.capacity == blockSize_) {
+                block.data = NewBlockMemory();
             } else {
-                block.data.reset(new char[block.capacity]);  // only written bytes are read
+                block.large.reset(new char[block.capacity]);  // only written bytes are read
+                block.data = block.large.get();
             }
             inMemory_ += block.capacity;
             group.blocks.push_back(std::move(block));
             if (inMemory_ > budget_) Spill();
         }
         TBlock& block = group.blocks.back();
-        char* at = block.data.get() + block.used;
+        char* at = block.data + block.used;
         block.used += size;
         return at;
+    }
+
+    // Memory for a block of blockSize_ bytes: one given up by a spilled block, or the next piece
+    // of a big block, which the system may back with huge pages (a page fault per 2 MB rather
+    // than per 4 KB, for the budget's worth of blocks filled once).
+    char* NewBlockMemory() {
+        if (!free_.empty()) {
+            char* const memory = free_.back();
+            free_.pop_back();
+            return memory;
+        }
+        if (bigBlocks_.empty() || kBigBlockAlign - carved_ < blockSize_) {
+            bigBlocks_.push_back(NewBigBlock(kBigBlockAlign));
+            carved_ = 0;
+        }
+        char* const memory = bigBlocks_.back().get() + carved_;
+        carved_ += blockSize_;
+        return memory;
     }
 
     // Moves every block but the last of each label to the temporary file.
@@ -223,7 +243,7 @@ private:
             for (std::size_t b = 0; b + 1 < group.blocks.size(); ++b) {
                 TBlock& block = group.blocks[b];
                 if (!block.data) continue;
-                if (std::fwrite(block.data.get(), 1, block.used, spill_.get()) != block.used) {
+                if (std::fwrite(block.data, 1, block.used, spill_.get()) != block.used) {
                     Fail(errno);
                 }
                 block.spillOffset = spillSize_;
@@ -231,8 +251,9 @@ private:
                 inMemory_ -= block.capacity;
                 // Kept for the next blocks: memory the system hands out afresh costs a page
                 // fault per page, more than the copy into it.
-                if (block.capacity == blockSize_) free_.push_back(std::move(block.data));
-                block.data.reset();
+                if (!block.large) free_.push_back(block.data);
+                block.large.reset();
+                block.data = nullptr;
             }
         }
     }
@@ -259,7 +280,9 @@ private:
     const std::size_t budget_;
     const std::size_t blockSize_;
     std::size_t inMemory_ = 0;
-    std::vector<std::unique_ptr<char[]>> free_;  // spilled blocks' memory, for the next blocks
+    std::vector<TBigBlock> bigBlocks_;  // where the blocks of blockSize_ bytes are carved
+    std::size_t carved_ = 0;            // bytes of the last big block given to blocks
+    std::vector<char*> free_;           // spilled blocks' memory, for the next blocks
     std::unique_ptr<std::FILE, TCloseFile> spill_;
     std::uint64_t spillSize_ = 0;
 };
