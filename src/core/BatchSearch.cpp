@@ -13,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/BigBlock.h"
@@ -70,36 +71,59 @@ std::unique_ptr<TPrepared> FindEntries(const IXMLMijnlabelsType& doc) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// A hit as the hit store keeps it: the file's position and the lengths of the six values, each
+// as four bytes, then the values one after the other.
+
+struct THitRecord {
+    std::uint32_t file;
+    std::uint32_t length[kValues];
+    const char* texts;
+
+    static constexpr std::size_t kHead = sizeof(std::uint32_t) * (1 + kValues);
+    explicit THitRecord(const char* at) : texts(at + kHead) {
+        std::memcpy(&file, at, sizeof file);
+        std::memcpy(length, at + sizeof file, sizeof length);
+    }
+    std::string_view Value(int v) const {
+        const char* at = texts;
+        for (int before = 0; before < v; ++before) at += length[before];
+        return std::string_view(at, length[v]);
+    }
+    std::size_t Size() const {
+        std::size_t size = kHead;
+        for (const std::uint32_t l : length) size += l;
+        return size;
+    }
+};
+
 // A label's hits as the rows an export reads, taken straight from the hit store's records: those
 // in memory are not copied, those spilled are read back once. Valid until the store fills it
 // again.
-
 class THitRows : public TResultRows {
 public:
-    std::size_t RowCount() const override { return rows_.size(); }
+    std::size_t RowCount() const override { return records_.size(); }
     std::string_view Cell(std::size_t col, std::size_t row) const override {
-        if (row >= rows_.size()) return {};
-        const TRow& r = rows_[row];
-        if (col == 1) return (*files_)[r.file];
+        if (row >= records_.size()) return {};
+        const THitRecord hit(records_[row]);
+        if (col == 1) return (*files_)[hit.file];
         if (col < 2 || col >= 2 + kValues) return {};
-        const char* at = r.texts;
-        for (std::size_t v = 0; v + 2 < col; ++v) at += r.length[v];
-        return std::string_view(at, r.length[col - 2]);
+        return hit.Value(static_cast<int>(col - 2));
     }
-
-    // Position of a row's file in the list.
-    std::uint32_t File(std::size_t row) const { return rows_[row].file; }
+    // Gives back the memory of the rows.
+    void Release() {
+        records_ = {};
+        readBack_.reset();
+        readBackSize_ = 0;
+    }
 
 private:
     friend class THitStore;
-    struct TRow {
-        const char* texts;  // the values, one after the other
-        std::uint32_t file;
-        std::uint32_t length[kValues];
-    };
     const TFoundFiles* files_ = nullptr;
-    std::vector<TRow> rows_;
-    std::string spilled_;  // the label's spilled records, read back
+    std::vector<const char*> records_;  // where each row's record starts
+    // The label's spilled records, read back; a big block, so that reading a large label back
+    // costs no page fault per 4 KB and no zeroing beforehand.
+    TBigBlock readBack_;
+    std::size_t readBackSize_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -124,7 +148,7 @@ public:
             ++g.counts.files;
             g.lastFile = file;
         }
-        std::size_t size = sizeof(std::uint32_t) * (1 + kValues);
+        std::size_t size = THitRecord::kHead;
         for (int v = 0; v < kValues; ++v) size += values[v].size();
         char* at = Claim(g, size);
         at = Put(at, file);
@@ -144,14 +168,18 @@ public:
     void View(int group, const TFoundFiles& files, THitRows& rows) {
         const std::vector<TBlock>& blocks = groups_[group].blocks;
         rows.files_ = &files;
-        rows.rows_.clear();
-        rows.rows_.reserve(groups_[group].counts.hits);
+        rows.records_.clear();
+        rows.records_.reserve(groups_[group].counts.hits);
         std::size_t spilled = 0;
         for (const TBlock& block : blocks) {
             if (!block.data) spilled += block.used;
         }
-        rows.spilled_.resize(spilled);
-        char* readBack = rows.spilled_.data();
+        if (spilled > rows.readBackSize_) {
+            rows.readBack_.reset();
+            rows.readBack_ = NewBigBlock(spilled);
+            rows.readBackSize_ = spilled;
+        }
+        char* readBack = rows.readBack_.get();
         for (const TBlock& block : blocks) {
             const char* at = block.data;
             if (!at) {
@@ -159,14 +187,27 @@ public:
                 at = readBack;
                 readBack += block.used;
             }
-            const char* const end = at + block.used;
-            while (at < end) {
-                THitRows::TRow row;
-                at = Get(at, row.file);
-                for (int v = 0; v < kValues; ++v) at = Get(at, row.length[v]);
-                row.texts = at;
-                for (int v = 0; v < kValues; ++v) at += row.length[v];
-                rows.rows_.push_back(row);
+            for (const char* const end = at + block.used; at < end; at += THitRecord(at).Size()) {
+                rows.records_.push_back(at);
+            }
+        }
+    }
+
+    // Calls `take` with each hit of `group` in order, reading spilled blocks back one at a time.
+    template <class TTake>
+    void EachHit(int group, TTake&& take) {
+        std::string scratch;
+        for (const TBlock& block : groups_[group].blocks) {
+            const char* at = block.data;
+            if (!at) {
+                scratch.resize(block.used);
+                ReadSpill(block.spillOffset, scratch.data(), block.used);
+                at = scratch.data();
+            }
+            for (const char* const end = at + block.used; at < end;) {
+                const THitRecord hit(at);
+                take(hit);
+                at += hit.Size();
             }
         }
     }
@@ -187,10 +228,6 @@ private:
 
     static char* Put(char* at, std::uint32_t value) {
         std::memcpy(at, &value, sizeof value);
-        return at + sizeof value;
-    }
-    static const char* Get(const char* at, std::uint32_t& value) {
-        std::memcpy(&value, at, sizeof value);
         return at + sizeof value;
     }
 
@@ -306,6 +343,10 @@ public:
     // The group's hits, as the rows a search would give, and their counts.
     void View(int group, const TFoundFiles& files, THitRows& rows) {
         store_.View(group, files, rows);
+    }
+    template <class TTake>
+    void EachHit(int group, TTake&& take) {
+        store_.EachHit(group, std::forward<TTake>(take));
     }
     const TSearchCounts& Counts(int group) const { return store_.Counts(group); }
 
@@ -535,14 +576,16 @@ private:
     }
 
     void ShowRows(int group) {
-        index_.View(group, *input_.files, rows_);
+        // The grid is built from the records themselves, one spilled block at a time, so that
+        // a large label is not held twice.
+        rows_.Release();
         TResultsGrid grid;
         grid.Reset(input_.files);
-        std::string_view values[kValues];
-        for (std::size_t row = 0; row < rows_.RowCount(); ++row) {
-            for (int v = 0; v < kValues; ++v) values[v] = rows_.Cell(2 + v, row);
-            grid.AddRow(rows_.File(row), values, kValues);
-        }
+        index_.EachHit(group, [&grid](const THitRecord& hit) {
+            std::string_view values[kValues];
+            for (int v = 0; v < kValues; ++v) values[v] = hit.Value(v);
+            grid.AddRow(hit.file, values, kValues);
+        });
         state_.results = std::move(grid);
         state_.resultsChanged = true;
     }
