@@ -110,24 +110,27 @@ long long GatherFloor(const std::vector<std::string>& paths) {
     return static_cast<long long>(counts.bytes);
 }
 
-// The floor of the batch's writing: files of the sizes it writes, each made with one write
-// from a buffer used again and stored with one fdatasync, as the program stores each file; on
-// `threads` threads taking the files in turn.
+// The floor of the batch's writing: files of the sizes it writes, each written from one buffer
+// used again, handed to the disk as it is written and stored with one fdatasync, as the program
+// stores each file; on `threads` threads taking the files in turn.
 long long WriteFloor(const fs::path& folder, const std::vector<std::uintmax_t>& sizes,
                      unsigned threads) {
     std::atomic<std::size_t> next{0};
     std::atomic<long long> written{0};
     const auto writer = [&] {
-        std::vector<char> buffer;
+        // In steps of 1 MB from one buffer, each handed to the disk at once, so that a large
+        // file is on its way while the rest is written, not all after the last write.
+        constexpr std::size_t kStep = std::size_t{1} << 20;
+        const std::vector<char> buffer(kStep, 'x');
         for (std::size_t i = next++; i < sizes.size(); i = next++) {
-            if (buffer.size() < sizes[i]) buffer.resize(sizes[i], 'x');
             const std::string path = (folder / std::to_string(i)).string();
             const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (fd < 0) std::abort();
             std::size_t done = 0;
             while (done < sizes[i]) {
-                const ssize_t n = write(fd, buffer.data() + done, sizes[i] - done);
+                const ssize_t n = write(fd, buffer.data(), std::min(kStep, sizes[i] - done));
                 if (n <= 0) std::abort();
+                sync_file_range(fd, static_cast<off_t>(done), n, SYNC_FILE_RANGE_WRITE);
                 done += static_cast<std::size_t>(n);
             }
             if (fdatasync(fd) != 0) std::abort();
