@@ -48,27 +48,38 @@ inline constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escape
                                           pugi::parse_declaration | pugi::parse_comments |
                                           pugi::parse_pi;
 
-inline TFloorCounts FloorSearch(const std::vector<std::string>& paths, const std::string& label) {
-    TFloorCounts counts;
+// Reads and parses each file in turn, one buffer and one document used again for all, and hands
+// each parsed document to `take`; returns how many files could not be read or parsed.
+template <class TTake>
+std::size_t EachParsed(const std::vector<std::string>& paths, TTake&& take) {
+    std::size_t failures = 0;
     std::vector<char> buffer;
     pugi::xml_document doc;
     for (const std::string& path : paths) {
         std::size_t size = 0;
         if (!ReadWhole(path, buffer, size) ||
             !doc.load_buffer_inplace(buffer.data(), size, kParseOptions)) {
-            ++counts.failures;
+            ++failures;
             continue;
         }
+        take(doc);
+    }
+    return failures;
+}
+
+inline TFloorCounts FloorSearch(const std::vector<std::string>& paths, const std::string& label) {
+    TFloorCounts counts;
+    counts.failures = EachParsed(paths, [&](const pugi::xml_document& doc) {
         for (const pugi::xml_node entry : doc.document_element().children("mijnlabel")) {
             if (::strcasecmp(entry.child("naam").child_value(), label.c_str()) == 0) ++counts.hits;
         }
-    }
+    });
     return counts;
 }
 
 // The batch must take the values of every entry, whatever its label, not only of the hits: here
 // each entry's name, row numbers, times and text are appended to a buffer used again for each
-// file. `hits` counts the entries, `bytes` the values taken.
+// file. `entries` counts the entries, `bytes` the values taken.
 struct TGatherCounts {
     std::size_t entries = 0;
     std::size_t bytes = 0;
@@ -77,17 +88,9 @@ struct TGatherCounts {
 
 inline TGatherCounts FloorGather(const std::vector<std::string>& paths) {
     TGatherCounts counts;
-    std::vector<char> buffer;
     std::string values;
-    pugi::xml_document doc;
     const auto take = [&values](const char* text) { values += text; };
-    for (const std::string& path : paths) {
-        std::size_t size = 0;
-        if (!ReadWhole(path, buffer, size) ||
-            !doc.load_buffer_inplace(buffer.data(), size, kParseOptions)) {
-            ++counts.failures;
-            continue;
-        }
+    counts.failures = EachParsed(paths, [&](const pugi::xml_document& doc) {
         values.clear();
         for (const pugi::xml_node entry : doc.document_element().children("mijnlabel")) {
             take(entry.child("naam").child_value());
@@ -99,7 +102,7 @@ inline TGatherCounts FloorGather(const std::vector<std::string>& paths) {
             ++counts.entries;
         }
         counts.bytes += values.size();
-    }
+    });
     return counts;
 }
 
