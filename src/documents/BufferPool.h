@@ -1,8 +1,9 @@
 #pragma once
-// Memory for the bytes of the files being loaded. A loaded document keeps its file's bytes (the
-// tree points into them); when it goes, the block returns to a small process-wide pool that the
-// next load takes from, so that a search over thousands of files reuses memory that is already
-// mapped instead of faulting in fresh pages for every file. Safe to use from any thread.
+// Memory for the bytes of the files being loaded or written. A loaded document keeps its file's
+// bytes (the tree points into them); when it goes, the block returns to a small process-wide pool
+// that the next load takes from, so that a search over thousands of files reuses memory that is
+// already mapped instead of faulting in fresh pages for every file. A file being written takes
+// its write block from the same pool. Safe to use from any thread.
 
 #include <cstddef>
 
