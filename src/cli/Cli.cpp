@@ -296,6 +296,7 @@ private:
     void StartSession() {
         TStartOptions options;
         options.settingsFile = Option("--settings", "");
+        options.settingsMustExist = !options.settingsFile.empty();
         options.createSettings = false;  // the command line never writes the settings
         options.loadCatalogue = false;
         session_.Start(options);

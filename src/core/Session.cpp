@@ -190,7 +190,8 @@ TSession::~TSession() = default;
 std::exception_ptr TSession::Start(const TStartOptions& options) {
     SetProgramFormats();
     SetSettingsLocation(settings_, options.settingsFile);
-    LoadOrCreateSettings(options.createSettings);
+    // Whatever stops the start-up here concerns the settings file, unless it names the folder.
+    NamingFile(settings_.settingsPath, [&] { LoadOrCreateSettings(options); });
     if (!options.loadCatalogue) return nullptr;
     try {
         LoadCatalogueAtStartUp();
@@ -204,8 +205,12 @@ std::exception_ptr TSession::Start(const TStartOptions& options) {
     return nullptr;
 }
 
-void TSession::LoadOrCreateSettings(bool create) {
+void TSession::LoadOrCreateSettings(const TStartOptions& options) {
     TSettingsStore& s = settings_;
+    if (options.settingsMustExist && !FileExists(s.settingsPath)) {
+        throw Error(DirectoryExists(s.settingsPath) ? "The settings file named is a folder"
+                                                    : "No such settings file");
+    }
     if (FileExists(s.settingsPath)) {
         s.settingsDoc = LoadSettings(s.settingsPath);
         shown_.laFilenaam = "Settingfile " + s.settingsPath + " succesful read";
@@ -219,7 +224,7 @@ void TSession::LoadOrCreateSettings(bool create) {
         files->SetAttribute("use", false);
         files->SetFn_results("");
         files->SetFn_availablelabels("");
-        if (create) {
+        if (options.createSettings) {
             // A new account may not have its configuration folder yet, so the missing parents
             // are made too. Where that fails, the folder is named, not the file it would hold.
             std::error_code made;

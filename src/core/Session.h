@@ -92,6 +92,9 @@ private:
 struct TStartOptions {
     std::string settingsFile;    // "" for the user's settings file
     bool createSettings = true;  // create a missing settings file (never for the command line)
+    // A settings file named by the user must be there: a missing one, or a folder, is an error
+    // rather than a reason to take the defaults.
+    bool settingsMustExist = false;
     bool loadCatalogue = true;   // load the catalogue the settings name
 };
 
@@ -103,7 +106,8 @@ public:
     TSession& operator=(const TSession&) = delete;
 
     // Start-up: text formats, settings loaded or created, read and shown, the catalogue they name
-    // loaded. A settings file that cannot be read (or made) raises its error. A catalogue that
+    // loaded. A settings file that cannot be read (or made) raises its error, naming the file (or
+    // the settings folder, when that is what failed). A catalogue that
     // cannot be loaded does not stop the start: the program starts without one, and its error is
     // returned to be shown (null when there is none).
     std::exception_ptr Start(const TStartOptions& options = TStartOptions());
@@ -174,7 +178,7 @@ private:
     friend class TBatchJob;
     friend class TSaveJob;
 
-    void LoadOrCreateSettings(bool create);
+    void LoadOrCreateSettings(const TStartOptions& options);
     void ReadSettings();
     void ShowSettings();
     void LoadCatalogueAtStartUp();

@@ -144,9 +144,11 @@ TEST_F(CliTest, WritesWhatTheWindowWritesByteForByte) {
 
 struct FailureCase {
     const char* name;
-    std::vector<std::string> args;  // "R" is work/r, "C" the catalogue, "W" a write folder
+    // "{R}" is work/r, "{C}" a catalogue, "{W}" a write folder, "{S}" a broken settings file,
+    // "{U}" a settings file whose `use` is no Boolean
+    std::vector<std::string> args;
     int status;
-    std::string err;  // what standard error begins with, "R", "C" and "W" expanded
+    std::string err;  // what standard error begins with, expanded as the arguments are
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -156,10 +158,16 @@ class CliFailureTest : public CliTest, public ::testing::WithParamInterface<Fail
 TEST_P(CliFailureTest, ExitsWithTheStatusAndSaysWhyAndWhere) {
     work.Write("r/c_labels.xml", "<mijnlabels><mijnlabel></mijnlabels>");
     work.Write("bad-cat.xml", "<labels><label><naam>x/y</naam></label></labels>");
+    work.Write("bad-settings.xml", "<invoer><titel>x</invoer>");
+    work.Write("use-settings.xml", "<invoer><files use=\"yes\"/></invoer>");
     const std::string out = work.MakeDir("out");
     const auto expand = [&](std::string text) {
         for (const auto& [from, to] : std::map<std::string, std::string>{
-                 {"R", work.PathOf("r")}, {"C", work.PathOf("bad-cat.xml")}, {"W", out}}) {
+                 {"R", work.PathOf("r")},
+                 {"C", work.PathOf("bad-cat.xml")},
+                 {"W", out},
+                 {"S", work.PathOf("bad-settings.xml")},
+                 {"U", work.PathOf("use-settings.xml")}}) {
             for (std::size_t at; (at = text.find("{" + from + "}")) != std::string::npos;) {
                 text.replace(at, from.size() + 2, to);
             }
@@ -207,6 +215,25 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "gleanor-cli: Cannot save the results of label \"x/y\": a label name "
                     "holding \"/\" or \"\\\" would place its files outside the write directory.\n"},
+        // A settings file named must be there and be read; the message names it.
+        FailureCase{"SettingsFileMissing",
+                    {"search", "--read", "{R}", "--label", "music", "--settings", "{R}/none.xml"},
+                    1,
+                    "gleanor-cli: No such settings file.\n{R}/none.xml\n"},
+        FailureCase{"SettingsFileIsAFolder",
+                    {"batch", "--read", "{R}", "--settings", "{R}"},
+                    1,
+                    "gleanor-cli: The settings file named is a folder.\n{R}\n"},
+        FailureCase{"SettingsFileNotWellFormed",
+                    {"search", "--label", "music", "--settings", "{S}"},
+                    1,
+                    "gleanor-cli: Start-end tags mismatch\r\nLine: 1\r\n"
+                    "<invoer><titel>x</invoer>.\n{S}\n"},
+        FailureCase{"SettingsFileUnreadableValue",
+                    {"search", "--label", "music", "--settings", "{U}"},
+                    1,
+                    "gleanor-cli: Could not convert variant of type (OleStr) into type (Boolean)"
+                    "\n{U}\n"},
         FailureCase{"WriteIntoTheRoot",
                     {"batch", "--read", "{R}/sub", "--catalogue", "{C}", "--write", "/"},
                     1,
