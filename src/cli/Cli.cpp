@@ -378,7 +378,7 @@ private:
     }
 
     // The files the batch put in place. The log names them per label, the text file and then
-    // the document; a label that failed adds its document's path alone, and a stop a line of its
+    // the document; a label that failed adds "Not saved: <document>", and a stop a line of its
     // own, and neither names a file written.
     void PrintWritten() {
         const std::vector<std::string>& lines = session_.Log().Items();

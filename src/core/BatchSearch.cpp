@@ -590,12 +590,13 @@ private:
         state_.resultsChanged = true;
     }
 
-    // A label whose save failed is left as saving it alone would leave it: its grid shown and
-    // its document path logged.
+    // A label whose save failed is left as saving it alone would leave it: its grid shown, and
+    // its document path logged as not saved, as "Save results" logs it, so that the log never
+    // lists a file that is not there.
     void FailedSave(const TLabelSave& save) {
         ShowCounts(save);
         ShowRows(save.group);
-        state_.log.Add(save.fnSave);
+        state_.log.Add("Not saved: " + save.fnSave);
     }
 
     // A search that stopped part-way: the counts tell of the rows it kept, and those rows must

@@ -108,7 +108,7 @@ void ReferenceSearchAllLabels(const TBatchInput& input, TSearchState& state, TWo
             }
             SaveResults(state.fnSave, label, state.results, input.datum, state.fnExcel, state.log);
         } catch (...) {
-            state.log.Add(state.fnSave);
+            state.log.Add("Not saved: " + state.fnSave);
             throw;
         }
         state.log.Add(state.fnSave);
@@ -453,7 +453,7 @@ TEST(BatchSearchRefusalTest, ALabelWithADelimiterStopsTheBatchBeforeWriting) {
         const std::string fnSave = out + "/Results_" + label + ".xml";
         EXPECT_EQ(b.state.log.Items(),
                   (std::vector<std::string>{out + "/Results_first.csv", out + "/Results_first.xml",
-                                            fnSave}));
+                                            "Not saved: " + fnSave}));
         EXPECT_EQ(b.state.fnSave, fnSave);
         EXPECT_EQ(b.state.zoekwoord, label);
         EXPECT_EQ(b.state.itemsFoundText, "1 items found");

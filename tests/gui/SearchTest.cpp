@@ -183,8 +183,10 @@ TEST_F(SearchTest, FailedBatchShowsTheStateItReached) {
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(S(errors[0]),
               "Cannot save \"" + missing + "/Results_music.xml\": No such file or directory.");
-    EXPECT_EQ(w.Session().Log().Items(), std::vector<std::string>{missing + "/Results_music.xml"});
-    EXPECT_EQ(S(ui.meRommel->toPlainText()), missing + "/Results_music.xml");
+    // The log says the file was not saved, as "Save results" does, rather than list it as written.
+    EXPECT_EQ(w.Session().Log().Items(),
+              std::vector<std::string>{"Not saved: " + missing + "/Results_music.xml"});
+    EXPECT_EQ(S(ui.meRommel->toPlainText()), "Not saved: " + missing + "/Results_music.xml");
     EXPECT_EQ(w.Session().Zoekwoord(), "music");
     EXPECT_EQ(w.Session().FnSave(), missing + "/Results_music.xml");
     EXPECT_EQ(ui.laAantalGevondenFiles->text(), "1 files found");
