@@ -577,6 +577,7 @@ void TformGleanor::InitWindow() {
 void TformGleanor::RunHandler(const std::function<void()>& handler) {
     std::string message;
     std::string file;
+    std::string where;
     bool failed = false;
     try {
         handler();
@@ -584,6 +585,7 @@ void TformGleanor::RunHandler(const std::function<void()>& handler) {
         failed = true;
         message = e.what();
         file = e.file();
+        where = e.where();
     } catch (const std::exception& e) {
         failed = true;
         message = e.what();
@@ -593,7 +595,7 @@ void TformGleanor::RunHandler(const std::function<void()>& handler) {
     }
     // Show the state the handler left before the box, so the user sees what a failure kept.
     RefreshViews();
-    if (failed) dialogs_.ShowError(Q(ErrorBoxText(message, file)));
+    if (failed) dialogs_.ShowError(Q(ErrorBoxText(message, file, where)));
 }
 
 void TformGleanor::RefreshViews() {

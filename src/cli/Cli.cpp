@@ -425,7 +425,7 @@ int RunCli(const std::vector<std::string>& args, TCliIo& io) {
         TRun run(parsed, io);
         return run.Execute();
     } catch (const Error& e) {
-        io.err << "gleanor-cli: " << ErrorBoxText(e.what(), e.file()) << '\n';
+        io.err << "gleanor-cli: " << ErrorBoxText(e.what(), e.file(), e.where()) << '\n';
     } catch (const std::exception& e) {
         io.err << "gleanor-cli: " << ErrorBoxText(e.what()) << '\n';
     } catch (...) {

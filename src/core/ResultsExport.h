@@ -48,7 +48,8 @@ public:
 // there and appends it to `log`. Both files are written and on disk before either replaces its
 // old file; any failure leaves both old files as they were (but for a rename that fails between
 // the two). A link at either path is replaced, never written through. A cell that is no numeral
-// writes neither file. A `fnSave` that is its own text-file path (ending in "csv") is refused
+// writes neither file; its error names the row's labelled file and, as where, "Start row: <n>".
+// A `fnSave` that is its own text-file path (ending in "csv") is refused
 // with UnsafePathError before anything is written. Errors are thrown as they occur: the
 // document's as XmlSaveError "Cannot save "<path>": <reason>", the text file's as
 // FileCreateError "Cannot create file "<absolute path>". <reason>" (fnExcel set).

@@ -145,7 +145,7 @@ TEST_F(CliTest, WritesWhatTheWindowWritesByteForByte) {
 struct FailureCase {
     const char* name;
     // "{R}" is work/r, "{C}" a catalogue, "{W}" a write folder, "{S}" a broken settings file,
-    // "{U}" a settings file whose `use` is no Boolean
+    // "{U}" a settings file whose `use` is no Boolean, "{T}" a folder with a clock time
     std::vector<std::string> args;
     int status;
     std::string err;  // what standard error begins with, expanded as the arguments are
@@ -160,6 +160,10 @@ TEST_P(CliFailureTest, ExitsWithTheStatusAndSaysWhyAndWhere) {
     work.Write("bad-cat.xml", "<labels><label><naam>x/y</naam></label></labels>");
     work.Write("bad-settings.xml", "<invoer><titel>x</invoer>");
     work.Write("use-settings.xml", "<invoer><files use=\"yes\"/></invoer>");
+    work.Write("clock/t_labels.xml", "<mijnlabels>" + Entry("music", "1", "a") +
+                                         "<mijnlabel startrij=\"4\" eindrij=\"5\" "
+                                         "starttijd=\"00:00:04\" eindtijd=\"00:00:09\"><naam>"
+                                         "music</naam></mijnlabel></mijnlabels>");
     const std::string out = work.MakeDir("out");
     const auto expand = [&](std::string text) {
         for (const auto& [from, to] : std::map<std::string, std::string>{
@@ -167,7 +171,8 @@ TEST_P(CliFailureTest, ExitsWithTheStatusAndSaysWhyAndWhere) {
                  {"C", work.PathOf("bad-cat.xml")},
                  {"W", out},
                  {"S", work.PathOf("bad-settings.xml")},
-                 {"U", work.PathOf("use-settings.xml")}}) {
+                 {"U", work.PathOf("use-settings.xml")},
+                 {"T", work.PathOf("clock")}}) {
             for (std::size_t at; (at = text.find("{" + from + "}")) != std::string::npos;) {
                 text.replace(at, from.size() + 2, to);
             }
@@ -210,6 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "gleanor-cli: Start-end tags mismatch\r\nLine: 1\r\n"
                     "<mijnlabels><mijnlabel></mijnlabels>.\n{R}/c_labels.xml\n"},
+        FailureCase{"TimeThatCannotBeExported",
+                    {"search", "--read", "{T}", "--label", "music", "--save", "{W}/m.xml"},
+                    1,
+                    "gleanor-cli: '00:00:04' is not a valid integer value for Int64 type.\n"
+                    "{T}/t_labels.xml\nStart row: 4\n"},
         FailureCase{"LabelThatCannotBeSaved",
                     {"batch", "--read", "{R}/sub", "--catalogue", "{C}", "--write", "{W}"},
                     1,

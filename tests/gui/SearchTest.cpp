@@ -251,7 +251,8 @@ TEST_F(SearchTest, FailedSaveStillLogsThePathAndShowsTheError) {
     WaitIdle();
 
     EXPECT_EQ(dialogs.TakeErrors(),
-              QStringList{"'00:00:01' is not a valid integer value for Int64 type."});
+              QStringList{Q("'00:00:01' is not a valid integer value for Int64 type.\n" +
+                            R("a_labels.xml") + "\nStart row: 1")});
     EXPECT_FALSE(FileExists(target));
     EXPECT_FALSE(FileExists(work.PathOf("chosen.csv")));
     EXPECT_EQ(w.Session().Log().Items().back(), "Not saved: " + target);
