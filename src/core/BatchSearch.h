@@ -45,8 +45,9 @@ void CheckWriteDirectory(const std::string& schrijfDir);
 
 // Clears the log, then for every label searches the found files, sets the counts and saves
 // Results_<label>.xml and its text file into the write directory, logging the text-file and
-// document paths ("Not saved: <document path>" for a label whose save failed). The outcome, also when an error or a stop ends the batch part-way, is that of
-// searching every file anew for every label and saving each in turn; but each file is read once,
+// document paths ("Not saved: <document path>" for a label whose save failed). The outcome,
+// also when an error or a stop ends the batch part-way, is that of searching every file anew
+// for every label and saving each in turn; but each file is read once,
 // and the memory used does not grow with the number of files beyond one label's results.
 // A stop asked for through `work` ends the batch before the next label is saved, with the labels
 // before it in place and the line "Batch cancelled before label <name>" logged; it raises

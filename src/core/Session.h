@@ -95,7 +95,7 @@ struct TStartOptions {
     // A settings file named by the user must be there: a missing one, or a folder, is an error
     // rather than a reason to take the defaults.
     bool settingsMustExist = false;
-    bool loadCatalogue = true;   // load the catalogue the settings name
+    bool loadCatalogue = true;  // load the catalogue the settings name
 };
 
 class TSession {
@@ -107,9 +107,9 @@ public:
 
     // Start-up: text formats, settings loaded or created, read and shown, the catalogue they name
     // loaded. A settings file that cannot be read (or made) raises its error, naming the file (or
-    // the settings folder, when that is what failed). A catalogue that
-    // cannot be loaded does not stop the start: the program starts without one, and its error is
-    // returned to be shown (null when there is none).
+    // the settings folder, when that is what failed). A catalogue that cannot be loaded does not
+    // stop the start: the program starts without one, and its error is returned to be shown
+    // (null when there is none).
     std::exception_ptr Start(const TStartOptions& options = TStartOptions());
 
     // --- Settings tab

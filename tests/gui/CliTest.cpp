@@ -166,13 +166,13 @@ TEST_P(CliFailureTest, ExitsWithTheStatusAndSaysWhyAndWhere) {
                                          "music</naam></mijnlabel></mijnlabels>");
     const std::string out = work.MakeDir("out");
     const auto expand = [&](std::string text) {
-        for (const auto& [from, to] : std::map<std::string, std::string>{
-                 {"R", work.PathOf("r")},
-                 {"C", work.PathOf("bad-cat.xml")},
-                 {"W", out},
-                 {"S", work.PathOf("bad-settings.xml")},
-                 {"U", work.PathOf("use-settings.xml")},
-                 {"T", work.PathOf("clock")}}) {
+        for (const auto& [from, to] :
+             std::map<std::string, std::string>{{"R", work.PathOf("r")},
+                                                {"C", work.PathOf("bad-cat.xml")},
+                                                {"W", out},
+                                                {"S", work.PathOf("bad-settings.xml")},
+                                                {"U", work.PathOf("use-settings.xml")},
+                                                {"T", work.PathOf("clock")}}) {
             for (std::size_t at; (at = text.find("{" + from + "}")) != std::string::npos;) {
                 text.replace(at, from.size() + 2, to);
             }
