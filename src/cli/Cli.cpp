@@ -1,10 +1,12 @@
 #include "cli/Cli.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/BatchSearch.h"
 #include "core/ErrorBoxText.h"
 #include "core/Paths.h"
 #include "core/ResultsExport.h"
@@ -197,6 +200,12 @@ struct TUsageError {
     std::string message;
 };
 
+// Standard output took not all that was written to it (a full disk, a closed pipe): the list the
+// user asked for is lost, which must not pass as success.
+struct TOutputError {
+    int error;  // the system's reason
+};
+
 // The options each command takes, and whether they take a value.
 bool TakesValue(const std::string& option) {
     return option == "--read" || option == "--label" || option == "--save" ||
@@ -308,6 +317,36 @@ private:
         return !session_.RunNow(std::move(job), &work_).cancelled;
     }
 
+    // Raises TOutputError when standard output failed to take what was written so far. The
+    // system's reason is read at once, before anything else can change it.
+    void CheckOutput() {
+        if (io_.out) return;
+        const int error = errno;
+        throw TOutputError{error ? error : EIO};
+    }
+
+    // Where a folder or file that the user did not give comes from, for a message: the settings
+    // file, or the defaults when there is none.
+    std::string FromTheSettings(const char* what) const {
+        const std::string& file = session_.Settings().settingsPath;
+        return FileExists(file)
+                   ? std::string("the ") + what + " of " + file
+                   : std::string("the default ") + what + " (there is no " + file + ")";
+    }
+
+    // The folder `option` gives, or the one the settings give (`what` they call it). A folder
+    // that is not there is named, with where it came from when the user did not give it.
+    std::string Folder(const char* option, const std::string& fromSettings, const char* what) {
+        const bool given = args_.options.count(option) > 0;
+        const std::string folder = given ? args_.options.at(option) : fromSettings;
+        if (DirectoryExists(folder)) return folder;
+        Error error(given
+                        ? std::string("No such folder")
+                        : "No such folder: " + FromTheSettings(what) + "; give " + option + " DIR");
+        error.SetFile(folder);
+        throw error;
+    }
+
     // Lists the labelled files below `folder`; false when a stop was asked for.
     bool ScanFolder(std::string folder) {
         if (!DirectoryExists(folder)) {
@@ -325,12 +364,17 @@ private:
         if (!ScanFolder(args_.positional.front())) return TStopSignals::Status();
         for (const std::string& path : session_.Found()->Items()) {
             io_.out << path << (args_.null ? '\0' : '\n');
+            CheckOutput();
         }
-        return io_.out.flush() ? kOk : kFailed;
+        io_.out.flush();
+        CheckOutput();
+        return kOk;
     }
 
     int Search() {
-        if (!ScanFolder(Option("--read", session_.LeesDir()))) return TStopSignals::Status();
+        if (!ScanFolder(Folder("--read", session_.LeesDir(), "read directory"))) {
+            return TStopSignals::Status();
+        }
         session_.SetSearchWord(args_.options.at("--label"));
         progress_->SetTitle("Searching");
         if (!Run(session_.Search())) return TStopSignals::Status();
@@ -351,26 +395,50 @@ private:
                 io_.out << (c ? "\t" : "") << TextFileCell(c == 1 ? DisplayText(cell) : cell);
             }
             io_.out << '\n';
+            CheckOutput();
         }
-        return io_.out.flush() ? kOk : kFailed;
+        io_.out.flush();
+        CheckOutput();
+        return kOk;
     }
 
     int Batch() {
-        if (!ScanFolder(Option("--read", session_.LeesDir()))) return TStopSignals::Status();
+        if (!ScanFolder(Folder("--read", session_.LeesDir(), "read directory"))) {
+            return TStopSignals::Status();
+        }
         const std::string catalogue = Option("--catalogue", session_.Settings().fnAvailableLabels);
         if (catalogue.empty()) {
             throw Error("No label catalogue chosen: give one with --catalogue FILE");
         }
+        if (!args_.options.count("--catalogue") && !FileExists(catalogue)) {
+            Error error("No such file: " + FromTheSettings("label catalogue") +
+                        "; give --catalogue FILE");
+            error.SetFile(catalogue);
+            throw error;
+        }
         session_.OpenCatalogue(catalogue);
-        const auto write = args_.options.find("--write");
-        if (write != args_.options.end()) session_.ChooseWriteDirectory(write->second);
+        const std::string write = Folder("--write", session_.SchrijfDir(), "write directory");
+        if (IsFileSystemRoot(write)) {
+            throw UnsafePathError(
+                args_.options.count("--write")
+                    ? std::string("Give another --write DIR: the results of all labels are not "
+                                  "written into the file system's root")
+                    : "Give --write DIR: " + FromTheSettings("write directory") +
+                          " is the file system's root, where the results of all labels are "
+                          "not written");
+        }
+        session_.ChooseWriteDirectory(write);
         session_.SetDoAll(true);
         progress_->SetTitle("Searching all labels");
         bool stopped = false;
         try {
             stopped = !Run(session_.Search());
         } catch (...) {
-            PrintWritten();
+            // What did go to disk is listed; the batch's own error is the one to report.
+            try {
+                PrintWritten();
+            } catch (const TOutputError&) {
+            }
             throw;
         }
         PrintWritten();
@@ -385,9 +453,11 @@ private:
         for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
             if (TextFilePathFor(lines[i + 1]) != lines[i]) continue;
             io_.out << lines[i] << '\n' << lines[i + 1] << '\n';
+            CheckOutput();
             ++i;
         }
         io_.out.flush();
+        CheckOutput();
     }
 
     const TArguments& args_;
@@ -424,6 +494,9 @@ int RunCli(const std::vector<std::string>& args, TCliIo& io) {
     try {
         TRun run(parsed, io);
         return run.Execute();
+    } catch (const TOutputError& e) {
+        io.err << "gleanor-cli: cannot write to standard output: " << std::strerror(e.error)
+               << '\n';
     } catch (const Error& e) {
         io.err << "gleanor-cli: " << ErrorBoxText(e.what(), e.file(), e.where()) << '\n';
     } catch (const std::exception& e) {

@@ -622,12 +622,16 @@ private:
 
 }  // namespace
 
-void CheckWriteDirectory(const std::string& schrijfDir) {
+bool IsFileSystemRoot(const std::string& schrijfDir) {
     std::error_code ec;
     const std::filesystem::path folder = ToFsPath(IncludeTrailingDelimiter(schrijfDir));
     std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, ec);
     if (ec) resolved = folder;
-    if (!resolved.lexically_normal().relative_path().empty()) return;
+    return resolved.lexically_normal().relative_path().empty();
+}
+
+void CheckWriteDirectory(const std::string& schrijfDir) {
+    if (!IsFileSystemRoot(schrijfDir)) return;
     throw UnsafePathError(
         "Choose a write directory on the Settings tab first: the results of all labels are not "
         "written into the file system's root.");

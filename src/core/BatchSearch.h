@@ -40,6 +40,8 @@ struct TBatchInput {
     std::size_t memoryBudget = std::size_t{64} << 20;  // hits held in memory before spilling
 };
 
+// True when the write directory is empty or the file system's root, where the batch never writes.
+bool IsFileSystemRoot(const std::string& schrijfDir);
 // Refuses a write directory that is empty or the file system's root, before anything happens.
 void CheckWriteDirectory(const std::string& schrijfDir);
 

@@ -145,7 +145,8 @@ TEST_F(CliTest, WritesWhatTheWindowWritesByteForByte) {
 struct FailureCase {
     const char* name;
     // "{R}" is work/r, "{C}" a catalogue, "{W}" a write folder, "{S}" a broken settings file,
-    // "{U}" a settings file whose `use` is no Boolean, "{T}" a folder with a clock time
+    // "{U}" a settings file whose `use` is no Boolean, "{T}" a folder with a clock time, "{P}" a
+    // settings file whose folders and catalogue are missing or the root
     std::vector<std::string> args;
     int status;
     std::string err;  // what standard error begins with, expanded as the arguments are
@@ -164,6 +165,10 @@ TEST_P(CliFailureTest, ExitsWithTheStatusAndSaysWhyAndWhere) {
                                          "<mijnlabel startrij=\"4\" eindrij=\"5\" "
                                          "starttijd=\"00:00:04\" eindtijd=\"00:00:09\"><naam>"
                                          "music</naam></mijnlabel></mijnlabels>");
+    work.Write("p-settings.xml", "<invoer><leesdir>" + work.PathOf("r/gone") +
+                                     "</leesdir><files use=\"false\"><fn_availablelabels>" +
+                                     work.PathOf("r/none.xml") +
+                                     "</fn_availablelabels></files></invoer>");
     const std::string out = work.MakeDir("out");
     const auto expand = [&](std::string text) {
         for (const auto& [from, to] :
@@ -172,7 +177,8 @@ TEST_P(CliFailureTest, ExitsWithTheStatusAndSaysWhyAndWhere) {
                                                 {"W", out},
                                                 {"S", work.PathOf("bad-settings.xml")},
                                                 {"U", work.PathOf("use-settings.xml")},
-                                                {"T", work.PathOf("clock")}}) {
+                                                {"T", work.PathOf("clock")},
+                                                {"P", work.PathOf("p-settings.xml")}}) {
             for (std::size_t at; (at = text.find("{" + from + "}")) != std::string::npos;) {
                 text.replace(at, from.size() + 2, to);
             }
@@ -244,10 +250,31 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "gleanor-cli: Could not convert variant of type (OleStr) into type (Boolean)"
                     "\n{U}\n"},
+        // Messages for the command line: what to give, and where a folder not given came from.
+        FailureCase{"ReadDirectoryOfTheSettingsMissing",
+                    {"search", "--label", "music", "--settings", "{P}"},
+                    1,
+                    "gleanor-cli: No such folder: the read directory of {P}; give --read DIR.\n"
+                    "{R}/gone/\n"},
+        FailureCase{"CatalogueOfTheSettingsMissing",
+                    {"batch", "--read", "{R}", "--write", "{W}", "--settings", "{P}"},
+                    1,
+                    "gleanor-cli: No such file: the label catalogue of {P}; give --catalogue "
+                    "FILE.\n{R}/none.xml\n"},
+        FailureCase{"WriteDirectoryOfTheSettingsIsTheRoot",
+                    {"batch", "--read", "{R}/sub", "--catalogue", "{C}", "--settings", "{P}"},
+                    1,
+                    "gleanor-cli: Give --write DIR: the write directory of {P} is the file "
+                    "system's root, where the results of all labels are not written.\n"},
         FailureCase{"WriteIntoTheRoot",
                     {"batch", "--read", "{R}/sub", "--catalogue", "{C}", "--write", "/"},
                     1,
-                    "gleanor-cli: Choose a write directory on the Settings tab first"}),
+                    "gleanor-cli: Give another --write DIR: the results of all labels are not "
+                    "written into the file system's root.\n"},
+        FailureCase{"WriteDirectoryMissing",
+                    {"batch", "--read", "{R}/sub", "--catalogue", "{C}", "--write", "{W}/none"},
+                    1,
+                    "gleanor-cli: No such folder.\n{W}/none\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A signal stops the work as Cancel does: only whole pairs of the labels before, no temporary
@@ -292,6 +319,31 @@ TEST_F(CliTest, ASignalStopsTheBatchCleanly) {
         for (const char ch : result.out) listed += ch == '\n';
         EXPECT_EQ(listed, c.files);
     }
+}
+
+// A list that cannot be written to standard output is a failure, said as such, also for the
+// batch, whose files are written but whose list of them is lost.
+TEST_F(CliTest, StandardOutputThatTakesNothingIsAFailure) {
+    const std::string out = work.MakeDir("full-out");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"scan", work.PathOf("r")},
+          {"search", "--read", work.PathOf("r"), "--label", "music"},
+          {"batch", "--read", work.PathOf("r"), "--catalogue", catalogue, "--write", out}}) {
+        SCOPED_TRACE(args.front());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(config.Path()));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        QStringList arguments;
+        for (const std::string& arg : args) arguments << Q(arg);
+        process.start(QStringLiteral(GLEANOR_CLI_PATH), arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_EQ(process.readAllStandardError().toStdString(),
+                  "gleanor-cli: cannot write to standard output: No space left on device\n");
+    }
+    EXPECT_EQ(Files(out).size(), 6u);
 }
 
 // The program itself: no display, no window system loaded.
