@@ -79,6 +79,11 @@ void TQtDialogs::ShowError(const QString& message) {
     box.exec();
 }
 
+void TQtDialogs::ShowWarning(const QString& title, const QString& message) {
+    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Ok, parent_);
+    box.exec();
+}
+
 void TQtDialogs::ShowApplicationError(const QString& kind, const QString& message) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
                     kind + QStringLiteral(": ") + message, QMessageBox::Ok);

@@ -22,6 +22,7 @@ public:
     bool ExecuteSave(TFileDialoog& dialog) override;
     void ShowError(const QString& message) override;
     void ShowApplicationError(const QString& kind, const QString& message) override;
+    void ShowWarning(const QString& title, const QString& message) override;
 
     // "Name|*.ext|..." as Qt name filters ("Name (*.ext)").
     static QStringList NameFilters(const QString& filter);

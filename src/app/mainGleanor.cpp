@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,6 +35,7 @@
 #include "app/StringListModel.h"
 #include "app/WindowGeometry.h"
 #include "core/ErrorBoxText.h"
+#include "core/LabelSearch.h"
 #include "core/Paths.h"
 #include "documents/Errors.h"
 
@@ -291,8 +293,19 @@ void TformGleanor::BuildSettingsTab() {
     Panel9 = FolderRow(edAvailableLabels, imALabel, gbSettings);
     AddWithMargins(layout, Panel9, 20, 0, 20, 10);
 
+    // The spacer above the save button holds the one setting that is not a path.
     Panel1 = new QWidget(gbSettings);
     Panel1->setFixedHeight(40);
+    auto* choiceLayout = new QHBoxLayout(Panel1);
+    choiceLayout->setContentsMargins(0, 0, 0, 10);
+    laOnleesbaar = new QLabel(QStringLiteral("When a labelled file cannot be read:"), Panel1);
+    laOnleesbaar->setFont(Bold(laOnleesbaar->font()));
+    cmbOnleesbaar = new QComboBox(Panel1);
+    cmbOnleesbaar->addItems({QStringLiteral("stop"), QStringLiteral("skip it and report")});
+    laOnleesbaar->setBuddy(cmbOnleesbaar);
+    choiceLayout->addWidget(laOnleesbaar);
+    choiceLayout->addWidget(cmbOnleesbaar);
+    choiceLayout->addStretch(1);
     AddWithMargins(layout, Panel1, 20, 0, 20, 0);
 
     Panel7 = new QFrame(gbSettings);
@@ -491,6 +504,8 @@ void TformGleanor::ConnectHandlers() {
         {imALabel, "imALabel"},
         {edAvailableLabels, "edAvailableLabels"},
         {Panel1, "Panel1"},
+        {laOnleesbaar, "laOnleesbaar"},
+        {cmbOnleesbaar, "cmbOnleesbaar"},
         {Panel7, "Panel7"},
         {btSlaInstellingenOp, "btSlaInstellingenOp"},
         {laFilenaam, "laFilenaam"},
@@ -536,6 +551,7 @@ void TformGleanor::ConnectHandlers() {
     wire(btSlaInstellingenOp, &QToolButton::clicked, &TformGleanor::btSlaInstellingenOpClick);
     wire(btZoekLabels, &QPushButton::clicked, &TformGleanor::btZoekLabelsClick);
     wire(cbDoAll, &QCheckBox::toggled, &TformGleanor::cbDoAllChange);
+    wire(cmbOnleesbaar, &QComboBox::currentIndexChanged, &TformGleanor::cmbOnleesbaarChange);
     connect(sgZoekResultaten, &QTableView::clicked, this, [this](const QModelIndex& index) {
         const int column = index.column();
         const int row = index.row();
@@ -617,6 +633,8 @@ void TformGleanor::RefreshViews() {
     if (shown.settingsShown != shownSettings_) {
         edTitel->setText(Q(shown.edTitel));
         edDescription->setText(Q(shown.edDescription));
+        const QSignalBlocker quiet(cmbOnleesbaar);
+        cmbOnleesbaar->setCurrentIndex(session_.SkipUnreadable() ? 1 : 0);
         shownSettings_ = shown.settingsShown;
     }
 
@@ -654,6 +672,12 @@ void TformGleanor::RefreshViews() {
 
 void TformGleanor::Show(const TOutcome& outcome) {
     if (outcome.tab) tcData->setCurrentWidget(TabWidget(*outcome.tab));
+    // The box lists a few; "Rommel" lists them all.
+    constexpr std::size_t kListed = 20;
+    if (!outcome.skipped.empty()) {
+        dialogs_.ShowWarning(QStringLiteral("Files skipped"),
+                             Q(SkippedReport(outcome.skipped, kListed)));
+    }
 }
 
 QWidget* TformGleanor::TabWidget(TTab tab) const {
@@ -697,7 +721,9 @@ void TformGleanor::FinishJob() {
     const std::unique_ptr<TJob> job = std::move(job_);
     work_.reset();
     SetBusy(false);
-    RunHandler([&] { Show(job->Finish()); });
+    TOutcome outcome;
+    RunHandler([&] { outcome = job->Finish(); });
+    Show(outcome);
 }
 
 void TformGleanor::StopJob() {
@@ -728,7 +754,7 @@ void TformGleanor::SetBusy(bool busy) {
     }
     for (QWidget* control : std::initializer_list<QWidget*>{
              btZoekLabels, cbDoAll, btOpenLeesDir, btOpenSchrijfDir, btSelecteerBeschikbareLabels,
-             btSlaInstellingenOp, sgZoekResultaten}) {
+             btSlaInstellingenOp, sgZoekResultaten, cmbOnleesbaar}) {
         control->setEnabled(!busy);
     }
     miSave->setEnabled(!busy && session_.Shown().miSaveEnabled);
@@ -829,6 +855,10 @@ void TformGleanor::sgZoekResultatenCellClick(int /*column*/, int row) {
 void TformGleanor::miSearchLabelClick() { Show(session_.ShowCatalogue()); }
 
 void TformGleanor::cbDoAllChange() { session_.SetDoAll(cbDoAll->isChecked()); }
+
+void TformGleanor::cmbOnleesbaarChange() {
+    session_.SetSkipUnreadable(cmbOnleesbaar->currentIndex() == 1);
+}
 
 void TformGleanor::btZoekLabelsClick() { StartJob(session_.Search()); }
 

@@ -21,6 +21,7 @@
 class QAction;
 class QCheckBox;
 class QCloseEvent;
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -64,6 +65,8 @@ public:
     void btSelecteerBeschikbareLabelsClick();
     // Writes the Settings tab into the settings file, then reads and shows it again.
     void btSlaInstellingenOpClick();
+    // "When a labelled file cannot be read": stop, or skip it and report.
+    void cmbOnleesbaarChange();
     // Read-directory choice and discovery of the labelled files below it.
     void miOpenClick();
     // Opens a catalogue file and shows it in the catalogue grid.
@@ -120,7 +123,7 @@ private:
     void RunHandler(const std::function<void()>& handler);
     // Shows the session's state in the controls.
     void RefreshViews();
-    // Shows what an action asks for beyond the state.
+    // Shows what an action asks for beyond the state (after the views show the state).
     void Show(const TOutcome& outcome);
     QWidget* TabWidget(TTab tab) const;
 
@@ -178,6 +181,8 @@ private:
     QLabel* imALabel;
     QLineEdit* edAvailableLabels;
     QWidget* Panel1;
+    QLabel* laOnleesbaar;
+    QComboBox* cmbOnleesbaar;
     QFrame* Panel7;
     QToolButton* btSlaInstellingenOp;
     QLabel* laFilenaam;

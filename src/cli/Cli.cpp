@@ -17,6 +17,7 @@
 
 #include "core/BatchSearch.h"
 #include "core/ErrorBoxText.h"
+#include "core/LabelSearch.h"
 #include "core/Paths.h"
 #include "core/ResultsExport.h"
 #include "core/Session.h"
@@ -29,9 +30,9 @@ namespace {
 const char* const kUsageText =
     "usage: gleanor-cli scan DIR [--null] [--quiet]\n"
     "       gleanor-cli search [--read DIR] --label NAME [--save FILE.xml] [--settings FILE]\n"
-    "                          [--quiet]\n"
+    "                          [--skip-unreadable] [--quiet]\n"
     "       gleanor-cli batch [--read DIR] [--catalogue FILE] [--write DIR] [--settings FILE]\n"
-    "                         [--quiet]\n"
+    "                         [--skip-unreadable] [--quiet]\n"
     "       gleanor-cli --help | COMMAND --help | --version\n";
 
 const char* const kScanHelp =
@@ -45,7 +46,7 @@ const char* const kScanHelp =
 
 const char* const kSearchHelp =
     "usage: gleanor-cli search [--read DIR] --label NAME [--save FILE.xml] [--settings FILE]\n"
-    "                          [--quiet]\n"
+    "                          [--skip-unreadable] [--quiet]\n"
     "\n"
     "Searches every labelled file below DIR for the entries carrying the label NAME (letter\n"
     "case ignored) and writes the hits as tab-separated lines with a header line: the columns of\n"
@@ -57,11 +58,13 @@ const char* const kSearchHelp =
     "  --save FILE.xml   write the results document and its text file (FILE.csv) instead,\n"
     "                    exactly as \"Save results\" writes them\n"
     "  --settings FILE   the settings file to take defaults from (never written)\n"
+    "  --skip-unreadable pass over a labelled file that cannot be read, list it on standard\n"
+    "                    error and exit with status 4, instead of stopping there\n"
     "  --quiet           no progress line on a terminal\n";
 
 const char* const kBatchHelp =
     "usage: gleanor-cli batch [--read DIR] [--catalogue FILE] [--write DIR] [--settings FILE]\n"
-    "                         [--quiet]\n"
+    "                         [--skip-unreadable] [--quiet]\n"
     "\n"
     "Searches every label of the catalogue and writes Results_<label>.xml and .csv per label\n"
     "into the write folder, exactly as \"Do All labels\" does, then lists the files written.\n"
@@ -71,6 +74,8 @@ const char* const kBatchHelp =
     "  --write DIR       the folder to write into (default: the write directory of the\n"
     "                    settings)\n"
     "  --settings FILE   the settings file to take defaults from (never written)\n"
+    "  --skip-unreadable pass over a labelled file that cannot be read, list it on standard\n"
+    "                    error and exit with status 4, instead of stopping there\n"
     "  --quiet           no progress line on a terminal\n";
 
 // ---------------------------------------------------------------------------------------------
@@ -194,6 +199,7 @@ struct TArguments {
     bool help = false;
     bool quiet = false;
     bool null = false;
+    bool skipUnreadable = false;
 };
 
 struct TUsageError {
@@ -215,6 +221,7 @@ bool TakesValue(const std::string& option) {
 bool Allowed(const std::string& command, const std::string& option) {
     if (option == "--quiet") return true;
     if (command == "scan") return option == "--null";
+    if (option == "--skip-unreadable") return true;
     if (command == "search") {
         return option == "--read" || option == "--label" || option == "--save" ||
                option == "--settings";
@@ -261,6 +268,8 @@ TArguments Parse(const std::vector<std::string>& args) {
             parsed.quiet = true;
         } else if (arg == "--null") {
             parsed.null = true;
+        } else if (arg == "--skip-unreadable") {
+            parsed.skipUnreadable = true;
         }
     }
     if (parsed.help) return parsed;
@@ -309,12 +318,24 @@ private:
         options.createSettings = false;  // the command line never writes the settings
         options.loadCatalogue = false;
         session_.Start(options);
+        // Only the option decides: a script behaves the same whatever the window's setting.
+        session_.SetSkipUnreadable(args_.skipUnreadable);
     }
 
-    // Runs a job of the session; false when a stop was asked for.
+    // Runs a job of the session; false when a stop was asked for. The files it skipped are
+    // kept for the report at the end.
     bool Run(std::unique_ptr<TJob> job) {
         if (!job) return true;
-        return !session_.RunNow(std::move(job), &work_).cancelled;
+        TOutcome outcome = session_.RunNow(std::move(job), &work_);
+        for (TSkippedFile& file : outcome.skipped) skipped_.push_back(std::move(file));
+        return !outcome.cancelled;
+    }
+
+    // Done: 0, or 4 with the files skipped listed on standard error.
+    int Done() {
+        if (skipped_.empty()) return kOk;
+        io_.err << "gleanor-cli: " << SkippedReport(skipped_) << '\n';
+        return kSkipped;
     }
 
     // Raises TOutputError when standard output failed to take what was written so far. The
@@ -382,7 +403,7 @@ private:
         if (save != args_.options.end()) {
             session_.ProposeResultsName();
             Run(session_.SaveResults(save->second));
-            return kOk;
+            return Done();
         }
         const TResultsGrid& results = session_.Results();
         for (std::size_t c = 0; c < results.ColCount(); ++c) {
@@ -399,7 +420,7 @@ private:
         }
         io_.out.flush();
         CheckOutput();
-        return kOk;
+        return Done();
     }
 
     int Batch() {
@@ -442,7 +463,7 @@ private:
             throw;
         }
         PrintWritten();
-        return stopped ? TStopSignals::Status() : kOk;
+        return stopped ? TStopSignals::Status() : Done();
     }
 
     // The files the batch put in place. The log names them per label, the text file and then
@@ -465,6 +486,7 @@ private:
     TWork work_;
     TSession session_;
     TProgressLine* progress_ = nullptr;
+    std::vector<TSkippedFile> skipped_;
 };
 
 }  // namespace

@@ -214,7 +214,7 @@ public:
 
 private:
     struct TBlock {
-        char* data = nullptr;  // null once spilled
+        char* data = nullptr;           // null once spilled
         std::unique_ptr<char[]> large;  // where data is, for a record larger than a block
         std::size_t used = 0;
         std::size_t capacity = 0;
@@ -350,48 +350,70 @@ public:
     }
     const TSearchCounts& Counts(int group) const { return store_.Counts(group); }
 
-    // Reads the entries of file `file` from its loaded document, as FindEntries found them.
-    // Raises the error of an entry whose name cannot be read: every search stops there. A value
-    // not in plain form goes through the entry's accessor, which fills in what is missing or
-    // raises the error, exactly as the search does; such an error marks the group as failed.
-    void IndexFile(std::uint32_t file, const IXMLMijnlabelsType& doc, const TFoundEntries& found) {
+    // Reads the entries of file `file` from its loaded document, as FindEntries found them, and
+    // takes their hits once the whole file is read. Raises the error of an entry whose name
+    // cannot be read: every search stops there, and nothing of the file is taken. A value not in
+    // plain form goes through the entry's accessor, which fills in what is missing or raises the
+    // error, exactly as the search does; such an error stops the group's search at this file.
+    // Without `groupErrors` that marks the group as failed; with it, the file is passed over for
+    // that group alone, and the group and the reason are added to `groupErrors`.
+    void IndexFile(std::uint32_t file, const IXMLMijnlabelsType& doc, const TFoundEntries& found,
+                   std::vector<std::pair<int, std::string>>* groupErrors) {
+        pending_.clear();
+        kept_.clear();
+        failedHere_.clear();
+        const auto failedHere = [this](int group) {
+            return std::find(failedHere_.begin(), failedHere_.end(), group) != failedHere_.end();
+        };
         const char* bytes = found.bytes.data();
         for (const TFoundEntries::TEntry& e : found.entries) {
-            std::string read[kValues];  // values read through an accessor
-            std::string_view values[kValues];
+            TPending hit;
             bool plain = true;
             for (int f = 0; f < kValues; ++f) {
                 if (e.length[f] == TFoundEntries::kNotPlain) {
                     plain = false;
                     continue;
                 }
-                values[f] = std::string_view(bytes, e.length[f]);
+                hit.values[f] = std::string_view(bytes, e.length[f]);
                 bytes += e.length[f];
             }
             std::optional<xml::mijn_labels::TXMLMijnlabelType> entry;
             if (!plain) entry.emplace(doc->OwnerDocument(), e.node);
-            if (e.length[0] == TFoundEntries::kNotPlain) values[0] = read[0] = entry->Naam();
+            // Values read through an accessor are kept until the file's hits are taken.
+            const auto keep = [this](std::string value) -> std::string_view {
+                return kept_.emplace_back(std::move(value));
+            };
+            if (e.length[0] == TFoundEntries::kNotPlain) hit.values[0] = keep(entry->Naam());
 
-            const int group = GroupOfName(values[0]);
-            if (group < 0 || failed_[group]) continue;  // no label wants it, or it stops before
+            hit.group = GroupOfName(hit.values[0]);
+            // No label wants it, or its search stops before.
+            if (hit.group < 0 || failed_[hit.group] || failedHere(hit.group)) continue;
             try {
                 char digits[kDigits];
                 if (e.length[1] == TFoundEntries::kNotPlain) {
-                    values[1] = read[1] = DecimalText(entry->Startrij(), digits);
+                    hit.values[1] = keep(std::string(DecimalText(entry->Startrij(), digits)));
                 }
                 if (e.length[2] == TFoundEntries::kNotPlain) {
-                    values[2] = read[2] = DecimalText(entry->Eindrij(), digits);
+                    hit.values[2] = keep(std::string(DecimalText(entry->Eindrij(), digits)));
                 }
                 if (e.length[3] == TFoundEntries::kNotPlain)
-                    values[3] = read[3] = entry->Starttijd();
+                    hit.values[3] = keep(entry->Starttijd());
                 if (e.length[4] == TFoundEntries::kNotPlain)
-                    values[4] = read[4] = entry->Eindtijd();
-                if (e.length[5] == TFoundEntries::kNotPlain) values[5] = read[5] = entry->Tekst();
-            } catch (const Error&) {
-                failed_[group] = true;  // its search is replayed to stop exactly there
+                    hit.values[4] = keep(entry->Eindtijd());
+                if (e.length[5] == TFoundEntries::kNotPlain) hit.values[5] = keep(entry->Tekst());
+            } catch (const Error& error) {
+                failedHere_.push_back(hit.group);
+                if (groupErrors) {
+                    groupErrors->emplace_back(hit.group, SkipReason(error));
+                } else {
+                    failed_[hit.group] = true;  // its search is replayed to stop exactly there
+                }
                 continue;
             }
-            store_.Add(group, file, values);
+            pending_.push_back(hit);
+        }
+        for (const TPending& hit : pending_) {
+            if (!failedHere(hit.group)) store_.Add(hit.group, file, hit.values);
         }
     }
 
@@ -421,7 +443,16 @@ private:
         return known->second;
     }
 
+    // A hit of the file being read, taken once the file is read whole.
+    struct TPending {
+        int group = -1;
+        std::string_view values[kValues];
+    };
+
     const LabelCollator& collator_;
+    std::vector<TPending> pending_;  // of the file being read
+    std::deque<std::string> kept_;   // its values read through an accessor
+    std::vector<int> failedHere_;    // the groups whose search stops at it
     std::vector<int> rowGroup_;
     std::deque<std::string> names_;  // the distinct names met, where groupOfName_'s keys point
     std::unordered_map<std::string_view, int> groupOfName_;  // name text -> group, or -1
@@ -480,20 +511,47 @@ private:
         if (work_) work_->Begin(count);
         TReadAhead loader(files.Items(), FindEntries);
         std::unique_ptr<TPrepared> found;
+        std::vector<std::pair<int, std::string>> groupErrors;
         for (std::size_t j = 0; j < count; ++j) {
             if (work_) work_->Step(j, files[j]);
+            groupErrors.clear();
             try {
                 NamingFile(files[j], [&] {
                     state_.mijnLabels = loader.Next(&found);
                     index_.IndexFile(static_cast<std::uint32_t>(j), state_.mijnLabels,
-                                     static_cast<const TFoundEntries&>(*found));
+                                     static_cast<const TFoundEntries&>(*found),
+                                     input_.skipUnreadable ? &groupErrors : nullptr);
                 });
+            } catch (const Error& error) {
+                if (!input_.skipUnreadable) {
+                    stopped_ = std::current_exception();
+                    return;
+                }
+                Skip(TSkippedFile{files[j], SkipReason(error)});
             } catch (...) {
                 stopped_ = std::current_exception();
                 return;
             }
+            for (const auto& [group, reason] : groupErrors) {
+                Skip(TSkippedFile{files[j],
+                                  reason + " (for label " + QuotedValue(GroupLabel(group)) + ")"});
+            }
         }
         if (work_) work_->Done();
+    }
+
+    void Skip(TSkippedFile skipped) {
+        state_.skipped.push_back(std::move(skipped));
+        state_.log.Add(SkippedLine(state_.skipped.back()));
+        if (work_) work_->Skipped();
+    }
+
+    // The name of the first catalogue row of a group.
+    const std::string& GroupLabel(int group) const {
+        for (std::size_t r = 0; r < input_.labels.size(); ++r) {
+            if (index_.GroupOfRow(r) == group) return Label(r);
+        }
+        return Label(0);
     }
 
     // Phase two, per label: what its search leaves. A search that stops part-way is searched
@@ -503,8 +561,10 @@ private:
         PlaceBefore();
         state_.zoekwoord = Label(r);
         state_.resultsChanged = true;
+        std::vector<TSkippedFile> skippedAgain;  // reported when the files were read
         try {
-            SearchLabel(Label(r), input_.files, state_.results, nullptr, state_.mijnLabels);
+            SearchLabel(Label(r), input_.files, state_.results, nullptr, state_.mijnLabels, nullptr,
+                        input_.skipUnreadable ? &skippedAgain : nullptr);
         } catch (...) {
             ShowKeptRows();
             throw;
@@ -612,7 +672,7 @@ private:
     TSearchState& state_;
     TWork* const work_;
     TBatchIndex index_;
-    THitRows rows_;  // of the label being saved or shown
+    THitRows rows_;               // of the label being saved or shown
     std::exception_ptr stopped_;  // what stopped the reading of the files, if anything did
     // Declared before the saves that use it, so that it goes last.
     TCommitQueue queue_;

@@ -29,6 +29,7 @@ struct TSearchState {
     TResultsGrid results;
     TLines log;  // lines to add to the log (after clearing it when log.Cleared())
     xml::mijn_labels::IXMLMijnlabelsType mijnLabels;  // the labelled file loaded last
+    std::vector<TSkippedFile> skipped;  // files passed over, when unreadable files are skipped
 };
 
 // What the batch works on.
@@ -38,6 +39,9 @@ struct TBatchInput {
     std::string schrijfDir;                            // the write directory
     std::string datum;                                 // the date written into every document
     std::size_t memoryBudget = std::size_t{64} << 20;  // hits held in memory before spilling
+    // A labelled file that cannot be read is passed over (and reported) rather than stopping
+    // every search there.
+    bool skipUnreadable = false;
 };
 
 // True when the write directory is empty or the file system's root, where the batch never writes.
@@ -53,7 +57,10 @@ void CheckWriteDirectory(const std::string& schrijfDir);
 // and the memory used does not grow with the number of files beyond one label's results.
 // A stop asked for through `work` ends the batch before the next label is saved, with the labels
 // before it in place and the line "Batch cancelled before label <name>" logged; it raises
-// TCancelled.
+// TCancelled. With input.skipUnreadable, each label's files are those of its search with
+// unreadable files skipped: a file that cannot be loaded is passed over for every label, one
+// whose values a label's search cannot read for that label alone; each is added to
+// state.skipped and logged (SkippedLine) when the files are read, before the saves.
 void SearchAllLabels(const TBatchInput& input, TSearchState& state, TWork* work = nullptr);
 
 }  // namespace gleanor

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "core/ResultsExport.h"
 #include "core/VariantBoolean.h"
 #include "documents/Errors.h"
+#include "documents/MessageText.h"
 
 namespace gleanor {
 
@@ -27,6 +30,26 @@ const char* const kDefaultDescription =
     "labelled files";
 // Both grids start with this many empty rows, until a catalogue or a search fills them.
 constexpr std::size_t kGridRows = 100;
+
+// The texts of the settings element `onleesbaar`.
+const char* const kStop = "stop";
+const char* const kSkip = "skip";
+
+// Whether the settings ask to skip labelled files that cannot be read: "skip", or "stop", in
+// any letter case; a missing or empty element is "stop".
+bool ReadUnreadableChoice(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return false;
+    const auto is = [&](const char* word) {
+        return text->size() == std::strlen(word) &&
+               std::equal(text->begin(), text->end(), word, [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == b;
+               });
+    };
+    if (is(kSkip)) return true;
+    if (is(kStop)) return false;
+    throw ConvertError("Element \"onleesbaar\" must read \"stop\" or \"skip\", not \"" +
+                       QuotedValue(*text) + "\"");
+}
 
 }  // namespace
 
@@ -83,12 +106,15 @@ private:
 class TSearchJob : public TJob {
 public:
     explicit TSearchJob(TSession& session)
-        : TJob(session, TKind::Search), zoekwoord_(session.zoekwoord_), files_(session.found_) {}
+        : TJob(session, TKind::Search),
+          zoekwoord_(session.zoekwoord_),
+          files_(session.found_),
+          skipUnreadable_(session.skipUnreadable_) {}
 
 private:
     void Work(TWork& work) override {
-        counts_ =
-            SearchLabel(zoekwoord_, files_, state_.results, &state_.log, state_.mijnLabels, &work);
+        counts_ = SearchLabel(zoekwoord_, files_, state_.results, &state_.log, state_.mijnLabels,
+                              &work, skipUnreadable_ ? &state_.skipped : nullptr);
     }
 
     TOutcome Apply(bool completed) override {
@@ -106,12 +132,15 @@ private:
         shown.laAantalGevondenFiles = FilesFoundText(counts_.files);
         shown.laAantalGevondenItems = ItemsFoundText(counts_.hits);
         shown.miSaveEnabled = completed && counts_.files > 0;
-        if (!completed) return {};
-        return TOutcome{TTab::FilesMetLabel, false};
+        TOutcome outcome;
+        outcome.skipped = std::move(state_.skipped);
+        if (completed) outcome.tab = TTab::FilesMetLabel;
+        return outcome;
     }
 
     const std::string zoekwoord_;
     const std::shared_ptr<const TFoundFiles> files_;
+    const bool skipUnreadable_;
     TSearchState state_;
     TSearchCounts counts_;
 };
@@ -128,6 +157,7 @@ public:
         input_.files = session.found_;
         input_.schrijfDir = session.schrijfDir_;
         input_.datum = TodayShortDate();
+        input_.skipUnreadable = session.skipUnreadable_;
     }
 
 private:
@@ -135,7 +165,9 @@ private:
 
     TOutcome Apply(bool) override {
         session_.TakeSearchState(state_);
-        return {};
+        TOutcome outcome;
+        outcome.skipped = std::move(state_.skipped);
+        return outcome;
     }
 
     TBatchInput input_;
@@ -261,6 +293,7 @@ void TSession::ReadSettings() {
     VariantToBoolean(files->GetAttribute("use"));  // only checked: nothing depends on it
     s.fnResults = files->Fn_results();
     s.fnAvailableLabels = files->Fn_availablelabels();
+    skipUnreadable_ = ReadUnreadableChoice(s.settingsDoc->Onleesbaar());
     shown_.openDialogInitialDir = leesDir_;
 }
 
@@ -317,6 +350,11 @@ void TSession::SaveSettings(const std::string& titel, const std::string& descrip
     const auto files = s.settingsDoc->Files();
     files->SetFn_results(s.fnResults);
     files->SetFn_availablelabels(s.fnAvailableLabels);
+    // The choice is written once it differs from the default, so that a file that never had it
+    // stays as the earlier program wrote it.
+    if (skipUnreadable_ || s.settingsDoc->Onleesbaar()) {
+        s.settingsDoc->SetOnleesbaar(skipUnreadable_ ? kSkip : kStop);
+    }
     s.settingsDoc->OwnerDocument()->SaveToFile(s.settingsPath);
     const std::string name = ExtractFileName(s.settingsPath);
     shown_.laFilenaam = "Settingfile " + name +
@@ -338,7 +376,7 @@ TOutcome TSession::OpenCatalogue(const std::string& path) {
     settings_.fnAvailableLabels = path;
     LoadCatalogue(path);
     shown_.edAvailableLabels = path;
-    return TOutcome{TTab::AvailableLabels, false};
+    return TOutcome{TTab::AvailableLabels, false, {}};
 }
 
 void TSession::ClickCatalogueRow(int row) {

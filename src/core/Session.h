@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/BatchSearch.h"
 #include "core/FoundFiles.h"
@@ -37,6 +38,9 @@ enum class TTab { Settings, LabelFiles, AvailableLabels, FilesMetLabel, Rommel }
 struct TOutcome {
     std::optional<TTab> tab;  // the tab to bring forward, if any
     bool cancelled = false;   // the work stopped at the user's request
+    // The labelled files a search passed over because they could not be read, to be reported
+    // together when it ends.
+    std::vector<TSkippedFile> skipped;
 };
 
 // The texts and states of the window's controls that the program writes.
@@ -120,6 +124,10 @@ public:
     void ChooseWriteDirectory(const std::optional<std::string>& folder);
     // The catalogue-file choice: its path is kept and shown, not loaded; nullopt changes nothing.
     void ChooseCatalogueFile(const std::optional<std::string>& path);
+    // "When a labelled file cannot be read": skip it and report (true) or stop (false). Taken at
+    // once; stored by "Save these settings".
+    void SetSkipUnreadable(bool skip) { skipUnreadable_ = skip; }
+    bool SkipUnreadable() const { return skipUnreadable_; }
     // "Save these settings" with the texts of the title and description fields.
     void SaveSettings(const std::string& titel, const std::string& description);
 
@@ -136,7 +144,7 @@ public:
     // A label named without the catalogue (from the command line) becomes the search word.
     void SetSearchWord(const std::string& label);
     // "Search for label": the catalogue's tab.
-    TOutcome ShowCatalogue() const { return TOutcome{TTab::AvailableLabels, false}; }
+    TOutcome ShowCatalogue() const { return TOutcome{TTab::AvailableLabels, false, {}}; }
     // "Do All labels" ticked or cleared.
     void SetDoAll(bool ticked);
     bool DoAll() const { return doAll_; }
@@ -203,6 +211,7 @@ private:
     std::string fnSave_;
     std::string fnExcel_;
     bool doAll_ = false;
+    bool skipUnreadable_ = false;
 };
 
 }  // namespace gleanor

@@ -321,6 +321,40 @@ TEST_F(CliTest, ASignalStopsTheBatchCleanly) {
     }
 }
 
+// With --skip-unreadable a file that cannot be read is passed over, listed on standard error, and
+// the exit status says so; without it, the first such file stops the work.
+TEST_F(CliTest, SkipUnreadableGoesOnAndExitsWithFour) {
+    const std::vector<std::string> search = {"search", "--read", work.PathOf("r"), "--label",
+                                             "music"};
+    const TRunResult before = RunCli(search);
+    ASSERT_EQ(before.status, cli::kOk);
+    work.Write("r/aa_labels.xml", "<mijnlabels><mijnlabel>");
+    const std::string report =
+        "gleanor-cli: 1 labelled files could not be read and were skipped:\n" +
+        work.PathOf("r/aa_labels.xml") +
+        ": Start-end tags mismatch; Line: 1; <mijnlabels><mijnlabel>\n";
+    EXPECT_EQ(RunCli(search).status, cli::kFailed);
+
+    std::vector<std::string> skipping = search;
+    skipping.push_back("--skip-unreadable");
+    const TRunResult listed = RunCli(skipping);
+    EXPECT_EQ(listed.status, cli::kSkipped);
+    EXPECT_EQ(listed.err, report);
+    // The rows are those of the files before the bad one came; only their numbers moved.
+    std::string renumbered = before.out;
+    for (std::size_t at = 0; (at = renumbered.find("\n2\t", at)) != std::string::npos; ++at) {
+        renumbered.replace(at, 3, "\n3\t");
+    }
+    EXPECT_EQ(listed.out, renumbered);
+
+    const std::string out = work.MakeDir("skip-out");
+    const TRunResult batch = RunCli({"batch", "--read", work.PathOf("r"), "--catalogue", catalogue,
+                                     "--write", out, "--skip-unreadable"});
+    EXPECT_EQ(batch.status, cli::kSkipped);
+    EXPECT_EQ(batch.err, report);
+    EXPECT_EQ(Files(out).size(), 6u);
+}
+
 // A list that cannot be written to standard output is a failure, said as such, also for the
 // batch, whose files are written but whose list of them is lost.
 TEST_F(CliTest, StandardOutputThatTakesNothingIsAFailure) {

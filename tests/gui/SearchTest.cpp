@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -257,6 +258,40 @@ TEST_F(SearchTest, FailedSaveStillLogsThePathAndShowsTheError) {
     EXPECT_FALSE(FileExists(work.PathOf("chosen.csv")));
     EXPECT_EQ(w.Session().Log().Items().back(), "Not saved: " + target);
     EXPECT_TRUE(ui.meRommel->toPlainText().endsWith(Q("Not saved: " + target)));
+}
+
+// With "skip it and report" chosen, a file that cannot be read is logged where it was met and
+// reported in one box at the end; the search and the batch go on without it.
+TEST_F(SearchTest, UnreadableFilesAreSkippedLoggedAndReportedOnce) {
+    auto files = kFiles;
+    files.emplace_back("aa_labels.xml", "<mijnlabels><mijnlabel>");
+    TformGleanor& w = Prepare(files, {"music", "speech"}, 0);
+    const std::string out = work.MakeDir("out");
+    dialogs.Confirm(Kind::Folder, Q(out));
+    ui.btOpenSchrijfDir->click();
+    ui.cmbOnleesbaar->setCurrentIndex(1);
+    const std::string skipped =
+        R("aa_labels.xml") + ": Start-end tags mismatch; Line: 1; <mijnlabels><mijnlabel>";
+    const QStringList box{
+        Q("Files skipped: 1 labelled files could not be read and were skipped:\n" + skipped)};
+
+    ui.btZoekLabels->click();
+    WaitIdle();
+
+    EXPECT_EQ(dialogs.TakeWarnings(), box);
+    EXPECT_EQ(ui.sgFilesMetLabel->model()->rowCount(), 2);
+    EXPECT_TRUE(ui.miSave->isEnabled());
+    EXPECT_EQ(w.Session().Log().Items(),
+              (std::vector<std::string>{R("a_labels.xml"), R("aa_labels.xml"),
+                                        "Skipped: " + skipped, R("b_labels.xml")}));
+
+    ui.cbDoAll->setChecked(true);
+    ui.btZoekLabels->click();
+    WaitIdle();
+
+    EXPECT_EQ(dialogs.TakeWarnings(), box);
+    EXPECT_EQ(w.Session().Log().Items().front(), "Skipped: " + skipped);
+    EXPECT_TRUE(FileExists(out + "/Results_speech.xml"));
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ TUi::TUi(const TformGleanor& w) {
     GLEANOR_FIND(imALabel);
     GLEANOR_FIND(edAvailableLabels);
     GLEANOR_FIND(Panel1);
+    GLEANOR_FIND(laOnleesbaar);
+    GLEANOR_FIND(cmbOnleesbaar);
     GLEANOR_FIND(Panel7);
     GLEANOR_FIND(btSlaInstellingenOp);
     GLEANOR_FIND(laFilenaam);

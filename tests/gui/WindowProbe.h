@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -74,6 +75,8 @@ struct TUi {
     QLabel* imALabel = nullptr;
     QLineEdit* edAvailableLabels = nullptr;
     QWidget* Panel1 = nullptr;
+    QLabel* laOnleesbaar = nullptr;
+    QComboBox* cmbOnleesbaar = nullptr;
     QFrame* Panel7 = nullptr;
     QToolButton* btSlaInstellingenOp = nullptr;
     QLabel* laFilenaam = nullptr;
