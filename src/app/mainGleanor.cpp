@@ -51,6 +51,8 @@ const char* const kHint =
 // Progress is shown this often while work runs: often enough to look alive, rarely enough to
 // cost nothing next to the work.
 constexpr int kProgressMilliseconds = 50;
+// How long the line that says what completed work did stays, long enough to be read.
+constexpr int kMeldingMilliseconds = 8000;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -189,6 +191,7 @@ void TformGleanor::BuildLayout() {
 
     BuildProgress();
     layout->addWidget(paProgress);
+    layout->addWidget(laMelding);
     BuildFooter();
     layout->addWidget(Footer);
 }
@@ -391,9 +394,12 @@ void TformGleanor::BuildAvailableLabelsTab() {
     cbDoAll = new QCheckBox(QStringLiteral("Do All labels"), gbSearch);
     AddWithMargins(layout, cbDoAll, 5, 5, 5, 5);
     layout->addStretch(1);
+    // The counts may name their label or say where a search stopped: wrapped in the narrow box.
     laAantalGevondenFiles = new QLabel(QStringLiteral("Nothing found"), gbSearch);
+    laAantalGevondenFiles->setWordWrap(true);
     AddWithMargins(layout, laAantalGevondenFiles, 5, 5, 5, 5);
     laAantalGevondenItems = new QLabel(QStringLiteral("Nothing found"), gbSearch);
+    laAantalGevondenItems->setWordWrap(true);
     AddWithMargins(layout, laAantalGevondenItems, 5, 5, 5, 5);
     tabLayout->addWidget(gbSearch);
 
@@ -463,6 +469,16 @@ void TformGleanor::BuildProgress() {
     scCancel->setEnabled(false);
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(kProgressMilliseconds);
+
+    laMelding = new QLabel(this);
+    laMelding->setTextFormat(Qt::PlainText);
+    laMelding->setContentsMargins(10, 4, 10, 4);
+    // A long folder must not widen the window.
+    laMelding->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    laMelding->hide();
+    meldingTimer_ = new QTimer(this);
+    meldingTimer_->setSingleShot(true);
+    meldingTimer_->setInterval(kMeldingMilliseconds);
 }
 
 void TformGleanor::ConnectHandlers() {
@@ -527,6 +543,7 @@ void TformGleanor::ConnectHandlers() {
         {pbProgress, "pbProgress"},
         {laProgress, "laProgress"},
         {btCancel, "btCancel"},
+        {laMelding, "laMelding"},
         {Footer, "Footer"},
         {reFooter, "reFooter"},
         {laFooter1, "laFooter1"},
@@ -560,6 +577,7 @@ void TformGleanor::ConnectHandlers() {
     connect(btCancel, &QPushButton::clicked, this, &TformGleanor::CancelWork);
     connect(scCancel, &QShortcut::activated, this, &TformGleanor::CancelWork);
     connect(progressTimer_, &QTimer::timeout, this, &TformGleanor::ShowProgress);
+    connect(meldingTimer_, &QTimer::timeout, laMelding, &QLabel::hide);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -672,6 +690,11 @@ void TformGleanor::RefreshViews() {
 
 void TformGleanor::Show(const TOutcome& outcome) {
     if (outcome.tab) tcData->setCurrentWidget(TabWidget(*outcome.tab));
+    if (!outcome.notice.empty()) {
+        laMelding->setText(Q(outcome.notice));
+        laMelding->show();
+        meldingTimer_->start();
+    }
     // The box lists a few; "Rommel" lists them all.
     constexpr std::size_t kListed = 20;
     if (!outcome.skipped.empty()) {
@@ -704,6 +727,8 @@ void TformGleanor::StartJob(std::unique_ptr<TJob> job) {
     if (!job || job_) return;
     job_ = std::move(job);
     work_ = std::make_unique<TWork>();
+    meldingTimer_->stop();
+    laMelding->hide();
     SetBusy(true);
     TJob* running = job_.get();
     TWork* work = work_.get();
@@ -775,27 +800,44 @@ void TformGleanor::ShowProgress() {
     if (!work_ || work_->Cancelled()) return;
     const TProgressSnapshot p = work_->Snapshot();
     const QString current = Q(p.current);
+    const QString skipped = p.skipped ? QStringLiteral(", %1 skipped").arg(p.skipped) : QString();
+    // A view counts in int; progress is shown in thousandths for any number of files.
+    constexpr int kWhole = 1000;
+    const auto share = [](std::size_t done, std::size_t total) {
+        return total ? static_cast<int>(done * kWhole / total) : 0;
+    };
     QString text;
     if (job_->Kind() == TJob::TKind::Scan) {
         pbProgress->setRange(0, 0);  // the number of folders is not known in advance
-        text = QStringLiteral("Looking for labelled files in ") + current;
-    } else if (p.labels > 0) {
-        pbProgress->setRange(0, static_cast<int>(p.labels));
-        pbProgress->setValue(static_cast<int>(p.label - 1));
-        text = QStringLiteral("Saving label %1 of %2: %3").arg(p.label).arg(p.labels).arg(current);
+        text = QStringLiteral("Looking for labelled files in %1 (%2 found so far)")
+                   .arg(current)
+                   .arg(p.found);
+    } else if (job_->Kind() == TJob::TKind::Batch) {
+        // One bar over both phases: the reading of the files, then the writing of the labels.
+        pbProgress->setRange(0, kWhole);
+        if (p.labels == 0) {
+            pbProgress->setValue(share(p.done, p.total) / 2);
+            text = QStringLiteral("Reading files 1/2 (file %1 of %2%3): %4")
+                       .arg(p.done + (p.done < p.total ? 1 : 0))
+                       .arg(p.total)
+                       .arg(skipped, current);
+        } else {
+            pbProgress->setValue(kWhole / 2 + share(p.label - 1, p.labels) / 2);
+            text = QStringLiteral("Writing results 2/2 (label %1 of %2%3): %4")
+                       .arg(p.label)
+                       .arg(p.labels)
+                       .arg(skipped, current);
+        }
     } else if (job_->Kind() == TJob::TKind::Save) {
         pbProgress->setRange(0, 0);
         text = QStringLiteral("Saving the results");
     } else {
-        // A view counts in int; progress is shown in thousandths for any number of files.
-        pbProgress->setRange(0, 1000);
-        pbProgress->setValue(p.total ? static_cast<int>(p.done * 1000 / p.total) : 0);
-        text = QStringLiteral("%1 file %2 of %3: %4")
-                   .arg(job_->Kind() == TJob::TKind::Batch ? QStringLiteral("Reading")
-                                                           : QStringLiteral("Searching"))
+        pbProgress->setRange(0, kWhole);
+        pbProgress->setValue(share(p.done, p.total));
+        text = QStringLiteral("Searching file %1 of %2%3: %4")
                    .arg(p.done + (p.done < p.total ? 1 : 0))
                    .arg(p.total)
-                   .arg(current);
+                   .arg(skipped, current);
     }
     laProgress->setText(text);
 }

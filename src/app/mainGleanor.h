@@ -216,6 +216,9 @@ private:
     QPushButton* btCancel;
     QShortcut* scCancel;
     QTimer* progressTimer_;
+    // What completed work did, shown for a few seconds where the progress row was.
+    QLabel* laMelding;
+    QTimer* meldingTimer_;
 
     // Footer bar.
     QWidget* Footer;

@@ -469,6 +469,15 @@ void RefuseDelimiterIn(const std::string& label) {
                           "the write directory.");
 }
 
+// The last line of a batch that completed: what it wrote, and where.
+void Summarize(const TBatchInput& input, TSearchState& state, std::uint64_t hits) {
+    std::string folder = input.schrijfDir;
+    while (folder.size() > 1 && EndsWithDelimiter(folder)) folder.pop_back();
+    state.notice = "Saved " + GroupedNumber(input.labels.size()) + " label pairs (" +
+                   GroupedNumber(hits) + " hits) into " + folder;
+    state.log.Add(state.notice);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The batch in its phases.
 
@@ -490,6 +499,11 @@ public:
         for (std::size_t r = 0; r < input_.labels.size(); ++r) SaveLabel(r);
         PlaceBefore();
         ShowRows(before_->group);
+        std::uint64_t hits = 0;
+        for (std::size_t r = 0; r < input_.labels.size(); ++r) {
+            hits += static_cast<std::uint64_t>(index_.Counts(index_.GroupOfRow(r)).hits);
+        }
+        Summarize(input_, state_, hits);
     }
 
 private:
@@ -630,8 +644,8 @@ private:
     void ShowCounts(const TLabelSave& save) {
         const TSearchCounts& counts = index_.Counts(save.group);
         state_.zoekwoord = Label(save.row);
-        state_.filesFoundText = FilesFoundText(counts.files);
-        state_.itemsFoundText = ItemsFoundText(counts.hits);
+        state_.filesFoundText = ForLabel(FilesFoundText(counts.files), state_.zoekwoord);
+        state_.itemsFoundText = ForLabel(ItemsFoundText(counts.hits), state_.zoekwoord);
         state_.fnSave = save.fnSave;
     }
 
@@ -663,8 +677,8 @@ private:
     // not be saved as if they were complete.
     void ShowKeptRows() {
         const TSearchCounts counts = CountRows(state_.results);
-        state_.filesFoundText = FilesFoundText(counts.files);
-        state_.itemsFoundText = ItemsFoundText(counts.hits);
+        state_.filesFoundText = ForLabel(FilesFoundText(counts.files), state_.zoekwoord);
+        state_.itemsFoundText = ForLabel(ItemsFoundText(counts.hits), state_.zoekwoord);
         state_.saveEnabled = false;
     }
 
@@ -700,7 +714,10 @@ void CheckWriteDirectory(const std::string& schrijfDir) {
 void SearchAllLabels(const TBatchInput& input, TSearchState& state, TWork* work) {
     CheckWriteDirectory(input.schrijfDir);
     state.log.Clear();
-    if (input.labels.empty()) return;
+    if (input.labels.empty()) {
+        Summarize(input, state, 0);
+        return;
+    }
     TBatch batch(input, state, work);
     batch.Run();
 }

@@ -30,6 +30,7 @@ struct TSearchState {
     TLines log;  // lines to add to the log (after clearing it when log.Cleared())
     xml::mijn_labels::IXMLMijnlabelsType mijnLabels;  // the labelled file loaded last
     std::vector<TSkippedFile> skipped;  // files passed over, when unreadable files are skipped
+    std::string notice;                 // what a completed batch did, for a moment's display
 };
 
 // What the batch works on.
@@ -57,7 +58,9 @@ void CheckWriteDirectory(const std::string& schrijfDir);
 // and the memory used does not grow with the number of files beyond one label's results.
 // A stop asked for through `work` ends the batch before the next label is saved, with the labels
 // before it in place and the line "Batch cancelled before label <name>" logged; it raises
-// TCancelled. With input.skipUnreadable, each label's files are those of its search with
+// TCancelled. A batch that completes ends the log with the line "Saved <n> label pairs (<h>
+// hits) into <folder>", also put in state.notice; the counts name the label they count. With
+// input.skipUnreadable, each label's files are those of its search with
 // unreadable files skipped: a file that cannot be loaded is passed over for every label, one
 // whose values a label's search cannot read for that label alone; each is added to
 // state.skipped and logged (SkippedLine) when the files are read, before the saves.

@@ -12,12 +12,31 @@
 #include "core/ErrorBoxText.h"
 #include "core/ReadAhead.h"
 #include "documents/Errors.h"
+#include "documents/MessageText.h"
 
 namespace gleanor {
 
 std::string FilesFoundText(std::int32_t files) { return std::to_string(files) + " files found"; }
 
 std::string ItemsFoundText(std::int32_t hits) { return std::to_string(hits) + " items found"; }
+
+std::string ForLabel(const std::string& text, const std::string& label) {
+    return text + " for \"" + QuotedValue(label) + "\"";
+}
+
+std::string StoppedAfter(const std::string& text, std::size_t searched, std::size_t files) {
+    return text + " (stopped after " + std::to_string(searched) + " of " + std::to_string(files) +
+           " files)";
+}
+
+std::string GroupedNumber(std::uint64_t number) {
+    std::string digits = std::to_string(number);
+    for (std::size_t at = digits.size(); at > 3;) {
+        at -= 3;
+        digits.insert(at, 1, ',');
+    }
+    return digits;
+}
 
 TSearchCounts CountRows(const TResultsGrid& results) {
     TSearchCounts counts;

@@ -25,6 +25,12 @@ struct TSearchCounts {
 // "<n> files found" and "<n> items found".
 std::string FilesFoundText(std::int32_t files);
 std::string ItemsFoundText(std::int32_t hits);
+// A count text that says which label it counts: `text` and " for "<label>"".
+std::string ForLabel(const std::string& text, const std::string& label);
+// A count text of a search stopped part-way: `text` and " (stopped after <k> of <n> files)".
+std::string StoppedAfter(const std::string& text, std::size_t searched, std::size_t files);
+// The number with "," between groups of three digits: "1,234,567".
+std::string GroupedNumber(std::uint64_t number);
 
 // The counts of the rows a grid holds: its rows, and the files they lie in.
 TSearchCounts CountRows(const TResultsGrid& results);

@@ -58,6 +58,9 @@ bool ReadUnreadableChoice(const std::optional<std::string>& text) {
 
 void TJob::Run(TWork& work) {
     if (session_.stepHook && !work.onStep) work.onStep = session_.stepHook;
+    if (session_.labelHook && !work.onLabel) {
+        work.onLabel = [hook = session_.labelHook, &work](std::size_t label) { hook(label, work); };
+    }
     try {
         Work(work);
         completed_ = true;
@@ -122,15 +125,21 @@ private:
         // A search that stopped part-way shows the counts of the rows it kept, and those rows
         // cannot be saved as if they were complete.
         if (!completed) counts_ = CountRows(state_.results);
-        if (Cancelled()) {
-            state_.log.Add("Search cancelled after " + std::to_string(state_.log.Count()) + " of " +
-                           std::to_string(files_->Count()) + " files");
-        }
-        session_.results_ = std::move(state_.results);
-        for (const std::string& line : state_.log.Items()) session_.log_.Add(line);
-        if (state_.mijnLabels) session_.mijnLabels_ = std::move(state_.mijnLabels);
         shown.laAantalGevondenFiles = FilesFoundText(counts_.files);
         shown.laAantalGevondenItems = ItemsFoundText(counts_.hits);
+        if (Cancelled()) {
+            // The log holds a line per file searched, and one more per file skipped.
+            const std::size_t searched = state_.log.Count() - state_.skipped.size();
+            state_.log.Add("Search cancelled after " + std::to_string(searched) + " of " +
+                           std::to_string(files_->Count()) + " files");
+            shown.laAantalGevondenFiles =
+                StoppedAfter(shown.laAantalGevondenFiles, searched, files_->Count());
+            shown.laAantalGevondenItems =
+                StoppedAfter(shown.laAantalGevondenItems, searched, files_->Count());
+        }
+        session_.results_ = std::move(state_.results);
+        session_.log_.AddFrom(state_.log);
+        if (state_.mijnLabels) session_.mijnLabels_ = std::move(state_.mijnLabels);
         shown.miSaveEnabled = completed && counts_.files > 0;
         TOutcome outcome;
         outcome.skipped = std::move(state_.skipped);
@@ -167,6 +176,7 @@ private:
         session_.TakeSearchState(state_);
         TOutcome outcome;
         outcome.skipped = std::move(state_.skipped);
+        outcome.notice = std::move(state_.notice);
         return outcome;
     }
 
@@ -198,7 +208,7 @@ private:
     TOutcome Apply(bool) override {
         session_.fnSave_ = fnSave_;
         session_.fnExcel_ = fnExcel_;
-        for (const std::string& line : log_.Items()) session_.log_.Add(line);
+        session_.log_.AddFrom(log_);
         return {};
     }
 
@@ -376,7 +386,7 @@ TOutcome TSession::OpenCatalogue(const std::string& path) {
     settings_.fnAvailableLabels = path;
     LoadCatalogue(path);
     shown_.edAvailableLabels = path;
-    return TOutcome{TTab::AvailableLabels, false, {}};
+    return TOutcome{TTab::AvailableLabels, false, {}, {}};
 }
 
 void TSession::ClickCatalogueRow(int row) {
@@ -434,7 +444,7 @@ void TSession::TakeSearchState(TSearchState& state) {
     shown_.miSaveEnabled = state.saveEnabled;
     if (state.resultsChanged) results_ = std::move(state.results);
     if (state.log.Cleared()) log_.Clear();
-    for (const std::string& line : state.log.Items()) log_.Add(line);
+    log_.AddFrom(state.log);
     if (state.mijnLabels) mijnLabels_ = std::move(state.mijnLabels);
 }
 

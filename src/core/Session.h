@@ -41,6 +41,8 @@ struct TOutcome {
     // The labelled files a search passed over because they could not be read, to be reported
     // together when it ends.
     std::vector<TSkippedFile> skipped;
+    // A line that says what completed work did, shown for a few seconds ("" for none).
+    std::string notice;
 };
 
 // The texts and states of the window's controls that the program writes.
@@ -144,7 +146,7 @@ public:
     // A label named without the catalogue (from the command line) becomes the search word.
     void SetSearchWord(const std::string& label);
     // "Search for label": the catalogue's tab.
-    TOutcome ShowCatalogue() const { return TOutcome{TTab::AvailableLabels, false, {}}; }
+    TOutcome ShowCatalogue() const { return TOutcome{TTab::AvailableLabels, false, {}, {}}; }
     // "Do All labels" ticked or cleared.
     void SetDoAll(bool ticked);
     bool DoAll() const { return doAll_; }
@@ -179,6 +181,8 @@ public:
     // Called before every file (or folder) of every job's work, on the work's thread: lets a test
     // stop or slow the work at a chosen point.
     std::function<void(std::size_t index, const TWork& work)> stepHook;
+    // The same before each label the batch saves (counted from 1).
+    std::function<void(std::size_t label, const TWork& work)> labelHook;
 
 private:
     friend class TScanJob;

@@ -186,15 +186,20 @@ protected:
         std::map<std::string, std::string> expected;
         std::vector<std::string> log = {"Skipped: " + bad + ": " + GetParam().reason +
                                         (GetParam().musicOnly ? " (for label music)" : "")};
+        std::int64_t hits = 0;
         for (const std::string& label : labels) {
             const bool keeps = GetParam().musicOnly && label != "music";
-            batch({label}, keeps ? withBad : withoutBad, false, "plain-" + label);
+            hits +=
+                CountRows(
+                    batch({label}, keeps ? withBad : withoutBad, false, "plain-" + label).results)
+                    .hits;
             for (const auto& file : Files(dir.PathOf("batch/plain-" + label))) {
                 expected.insert(file);
             }
             log.push_back(written + "/Results_" + label + ".csv");
             log.push_back(written + "/Results_" + label + ".xml");
         }
+        log.push_back("Saved 3 label pairs (" + std::to_string(hits) + " hits) into " + written);
         if (Files(written) != expected) differs << "batch: the results files differ\n";
         std::vector<std::string> reported;
         for (const TSkippedFile& file : skipping.skipped) {

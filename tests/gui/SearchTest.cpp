@@ -148,12 +148,17 @@ TEST_F(SearchTest, BatchWritesAPairOfFilesPerLabelIntoTheWriteDirectory) {
 
     WaitIdle();
 
+    const std::string summary = "Saved 2 label pairs (3 hits) into " + out;
     EXPECT_EQ(w.Session().Log().Items(),
               (std::vector<std::string>{out + "/Results_music.csv", out + "/Results_music.xml",
-                                        out + "/Results_speech.csv", out + "/Results_speech.xml"}));
+                                        out + "/Results_speech.csv", out + "/Results_speech.xml",
+                                        summary}));
     EXPECT_EQ(S(ui.meRommel->toPlainText()),
               out + "/Results_music.csv\n" + out + "/Results_music.xml\n" + out +
-                  "/Results_speech.csv\n" + out + "/Results_speech.xml");
+                  "/Results_speech.csv\n" + out + "/Results_speech.xml\n" + summary);
+    // Where the progress row was, the summary stays for a while; the next work takes its place.
+    EXPECT_TRUE(ui.laMelding->isVisibleTo(&w));
+    EXPECT_EQ(S(ui.laMelding->text()), summary);
     for (const char* name :
          {"Results_music.xml", "Results_music.csv", "Results_speech.xml", "Results_speech.csv"}) {
         EXPECT_TRUE(FileExists(out + "/" + name)) << name;
@@ -161,12 +166,17 @@ TEST_F(SearchTest, BatchWritesAPairOfFilesPerLabelIntoTheWriteDirectory) {
     EXPECT_EQ(w.Session().Zoekwoord(), "speech");
     EXPECT_EQ(w.Session().FnSave(), out + "/Results_speech.xml");
     EXPECT_EQ(w.Session().FnExcel(), out + "/Results_speech.csv");
-    EXPECT_EQ(ui.laAantalGevondenFiles->text(), "1 files found");
-    EXPECT_EQ(ui.laAantalGevondenItems->text(), "1 items found");
+    EXPECT_EQ(ui.laAantalGevondenFiles->text(), "1 files found for \"speech\"");
+    EXPECT_EQ(ui.laAantalGevondenItems->text(), "1 items found for \"speech\"");
     EXPECT_EQ(ui.sgFilesMetLabel->model()->rowCount(), 1);
     EXPECT_EQ(ui.laZoekOp->text(), "Search all labels");
     EXPECT_EQ(ui.tcData->currentWidget(), ui.tiSettings);
     EXPECT_FALSE(ui.miSave->isEnabled());
+
+    ui.cbDoAll->setChecked(false);
+    ui.btZoekLabels->click();
+    EXPECT_FALSE(ui.laMelding->isVisibleTo(&w));
+    WaitIdle();
 }
 
 TEST_F(SearchTest, FailedBatchShowsTheStateItReached) {
@@ -190,9 +200,10 @@ TEST_F(SearchTest, FailedBatchShowsTheStateItReached) {
     EXPECT_EQ(S(ui.meRommel->toPlainText()), "Not saved: " + missing + "/Results_music.xml");
     EXPECT_EQ(w.Session().Zoekwoord(), "music");
     EXPECT_EQ(w.Session().FnSave(), missing + "/Results_music.xml");
-    EXPECT_EQ(ui.laAantalGevondenFiles->text(), "1 files found");
-    EXPECT_EQ(ui.laAantalGevondenItems->text(), "2 items found");
+    EXPECT_EQ(ui.laAantalGevondenFiles->text(), "1 files found for \"music\"");
+    EXPECT_EQ(ui.laAantalGevondenItems->text(), "2 items found for \"music\"");
     EXPECT_EQ(ui.sgFilesMetLabel->model()->rowCount(), 2);
+    EXPECT_FALSE(ui.laMelding->isVisibleTo(&w));  // no summary of a batch that failed
 }
 
 TEST_F(SearchTest, CancelledSaveWritesAndLogsNothing) {

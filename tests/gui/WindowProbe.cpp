@@ -80,6 +80,7 @@ TUi::TUi(const TformGleanor& w) {
     GLEANOR_FIND(pbProgress);
     GLEANOR_FIND(laProgress);
     GLEANOR_FIND(btCancel);
+    GLEANOR_FIND(laMelding);
     GLEANOR_FIND(Footer);
     GLEANOR_FIND(reFooter);
     GLEANOR_FIND(laFooter1);

@@ -98,6 +98,7 @@ struct TUi {
     QProgressBar* pbProgress = nullptr;
     QLabel* laProgress = nullptr;
     QPushButton* btCancel = nullptr;
+    QLabel* laMelding = nullptr;
     QWidget* Footer = nullptr;
     QFrame* reFooter = nullptr;
     QLabel* laFooter1 = nullptr;
