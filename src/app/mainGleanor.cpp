@@ -48,6 +48,8 @@ const char* const kFolderTooltip =
 const char* const kHint =
     "(select at the right side the label you want to search for. Once done, click on the Search "
     "box above)";
+const char* const kLabelfilesHint =
+    "Choose Label files \u25B8 Select Labels files directories to find your labelled files";
 // Progress is shown this often while work runs: often enough to look alive, rarely enough to
 // cost nothing next to the work.
 constexpr int kProgressMilliseconds = 50;
@@ -354,6 +356,13 @@ void TformGleanor::BuildLabelFilesTab() {
     lbLabelfiles->setUniformItemSizes(true);
     lbLabelfiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(lbLabelfiles);
+    laLabelfilesHint = new QLabel(QString::fromUtf8(kLabelfilesHint), lbLabelfiles->viewport());
+    laLabelfilesHint->setAlignment(Qt::AlignCenter);
+    laLabelfilesHint->setWordWrap(true);
+    laLabelfilesHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    laLabelfilesHint->setForegroundRole(QPalette::PlaceholderText);
+    auto* hintLayout = new QVBoxLayout(lbLabelfiles->viewport());
+    hintLayout->addWidget(laLabelfilesHint);
 }
 
 void TformGleanor::BuildAvailableLabelsTab() {
@@ -528,6 +537,7 @@ void TformGleanor::ConnectHandlers() {
         {laFooter5, "laFooter5"},
         {gbLabelFiles, "gbLabelFiles"},
         {lbLabelfiles, "lbLabelfiles"},
+        {laLabelfilesHint, "laLabelfilesHint"},
         {gbSearch, "gbSearch"},
         {Label2, "Label2"},
         {laZoekOp, "laZoekOp"},
@@ -659,6 +669,7 @@ void TformGleanor::RefreshViews() {
     if (session_.Found().get() != shownFiles_) {
         lbLabelfilesModel->SetItems(session_.Found()->Items());
         shownFiles_ = session_.Found().get();
+        laLabelfilesHint->setVisible(session_.Found()->Count() == 0);
     }
     sgZoekResultatenModel->Refresh();
     sgFilesMetLabelModel->Refresh();

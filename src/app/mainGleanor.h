@@ -191,6 +191,8 @@ private:
     // "Labeled files" tab.
     QGroupBox* gbLabelFiles;
     QListView* lbLabelfiles;
+    // What to do, shown in the list while it is empty.
+    QLabel* laLabelfilesHint;
 
     // "Available Labels" tab.
     QGroupBox* gbSearch;

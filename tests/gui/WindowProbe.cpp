@@ -65,6 +65,7 @@ TUi::TUi(const TformGleanor& w) {
     GLEANOR_FIND(laFooter5);
     GLEANOR_FIND(gbLabelFiles);
     GLEANOR_FIND(lbLabelfiles);
+    GLEANOR_FIND(laLabelfilesHint);
     GLEANOR_FIND(gbSearch);
     GLEANOR_FIND(Label2);
     GLEANOR_FIND(laZoekOp);

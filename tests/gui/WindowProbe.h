@@ -83,6 +83,7 @@ struct TUi {
     QLabel* laFooter5 = nullptr;
     QGroupBox* gbLabelFiles = nullptr;
     QListView* lbLabelfiles = nullptr;
+    QLabel* laLabelfilesHint = nullptr;
     QGroupBox* gbSearch = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* laZoekOp = nullptr;
