@@ -31,6 +31,7 @@
 #include "app/ElidedTipDelegate.h"
 #include "app/ImageLijst.h"
 #include "app/MenuBarStyle.h"
+#include "app/PanelFrame.h"
 #include "app/StringGridModel.h"
 #include "app/StringListModel.h"
 #include "app/WindowGeometry.h"
@@ -313,9 +314,7 @@ void TformGleanor::BuildSettingsTab() {
     choiceLayout->addStretch(1);
     AddWithMargins(layout, Panel1, 20, 0, 20, 0);
 
-    Panel7 = new QFrame(gbSettings);
-    Panel7->setFrameShape(QFrame::StyledPanel);
-    Panel7->setFrameShadow(QFrame::Raised);
+    Panel7 = new TPanelFrame(gbSettings);
     Panel7->setFixedHeight(40);
     auto* panelLayout = new QHBoxLayout(Panel7);
     panelLayout->setContentsMargins(0, 0, 0, 0);

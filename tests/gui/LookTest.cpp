@@ -75,6 +75,45 @@ TEST_F(GuiTest, TheDisabledPathFieldsAreReadable) {
     }
 }
 
+// At a fractional display scale a panel at an odd position must keep all four sides of its frame
+// (drawn by the style, the left or the top line vanished at 1.5).
+TEST_F(GuiTest, TheSavePanelKeepsItsFrameAtFractionalScales) {
+    TformGleanor& w = Start();
+    w.resize(1000, 700);
+    ui.tcData->setCurrentWidget(ui.tiSettings);
+    w.show();
+    const QRect panel(ui.Panel7->mapTo(ui.gbSettings, QPoint(0, 0)), ui.Panel7->size());
+    for (const double scale : {1.0, 1.25, 1.5}) {
+        // Moved by one pixel too, so that each side falls once between device pixels.
+        for (const int shift : {0, 1}) {
+            SCOPED_TRACE(std::to_string(scale) + " +" + std::to_string(shift));
+            QImage image(ui.gbSettings->size() * scale + QSize(4, 4), QImage::Format_ARGB32);
+            image.setDevicePixelRatio(scale);
+            image.fill(Qt::white);
+            ui.gbSettings->render(&image, QPoint(shift, shift));
+            const QRectF r = QRectF(panel.translated(shift, shift));
+            const QColor inside =
+                image.pixelColor(int((r.right() - 4) * scale), int((r.top() + 4) * scale));
+            // Whether a pixel within one device pixel of the line (x or y fixed) differs from the
+            // panel's inside.
+            const auto drawn = [&](double x0, double y0, bool vertical) {
+                for (int d = -1; d <= 1; ++d) {
+                    const int x = int(x0 * scale) + (vertical ? d : 0);
+                    const int y = int(y0 * scale) + (vertical ? 0 : d);
+                    if (image.pixelColor(x, y) != inside) return true;
+                }
+                return false;
+            };
+            const double midX = r.left() + r.width() * 0.75;
+            const double midY = r.top() + r.height() / 2;
+            EXPECT_TRUE(drawn(r.left(), midY, true)) << "left";
+            EXPECT_TRUE(drawn(r.left() + r.width() - 0.5, midY, true)) << "right";
+            EXPECT_TRUE(drawn(midX, r.top(), false)) << "top";
+            EXPECT_TRUE(drawn(midX, r.top() + r.height() - 0.5, false)) << "bottom";
+        }
+    }
+}
+
 class CellTest : public GuiTest {
 protected:
     // A window whose results grid holds one row with these values.
