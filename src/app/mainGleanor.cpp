@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/ElidedTipDelegate.h"
 #include "app/ImageLijst.h"
@@ -56,6 +57,9 @@ const char* const kLabelfilesHint =
 constexpr int kProgressMilliseconds = 50;
 // How long the line that says what completed work did stays, long enough to be read.
 constexpr int kMeldingMilliseconds = 8000;
+// Lines added to "Rommel" in one turn of the event loop: a few milliseconds' work, so that a
+// search that logs 20,000 files does not hold the window while the memo lays them out.
+constexpr std::size_t kRommelSlice = 2000;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -484,6 +488,9 @@ void TformGleanor::BuildProgress() {
     // A long folder must not widen the window.
     laMelding->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     laMelding->hide();
+    rommelTimer_ = new QTimer(this);
+    rommelTimer_->setSingleShot(true);
+    rommelTimer_->setInterval(0);
     meldingTimer_ = new QTimer(this);
     meldingTimer_->setSingleShot(true);
     meldingTimer_->setInterval(kMeldingMilliseconds);
@@ -587,6 +594,7 @@ void TformGleanor::ConnectHandlers() {
     connect(scCancel, &QShortcut::activated, this, &TformGleanor::CancelWork);
     connect(progressTimer_, &QTimer::timeout, this, &TformGleanor::ShowProgress);
     connect(meldingTimer_, &QTimer::timeout, laMelding, &QLabel::hide);
+    connect(rommelTimer_, &QTimer::timeout, this, &TformGleanor::ShowLog);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -673,6 +681,10 @@ void TformGleanor::RefreshViews() {
     sgZoekResultatenModel->Refresh();
     sgFilesMetLabelModel->Refresh();
 
+    ShowLog();
+}
+
+void TformGleanor::ShowLog() {
     // The log only grows between clears: only what is new is added, and the view follows the
     // newest line unless the user scrolled up to read.
     const TLines& log = session_.Log();
@@ -684,8 +696,9 @@ void TformGleanor::RefreshViews() {
         rommelLines_ = 0;
     }
     if (rommelLines_ < log.Count()) {
+        const std::size_t last = std::min(log.Count(), rommelLines_ + kRommelSlice);
         QString added;
-        for (std::size_t i = rommelLines_; i < log.Count(); ++i) {
+        for (std::size_t i = rommelLines_; i < last; ++i) {
             if (i > 0) added += QLatin1Char('\n');
             added += Q(log[i]);
         }
@@ -693,9 +706,10 @@ void TformGleanor::RefreshViews() {
         QTextCursor end(meRommel->document());
         end.movePosition(QTextCursor::End);
         end.insertText(added);
-        rommelLines_ = log.Count();
+        rommelLines_ = last;
         bar->setValue(atEnd ? bar->maximum() : keep);
     }
+    if (rommelLines_ < log.Count()) rommelTimer_->start();
 }
 
 void TformGleanor::Show(const TOutcome& outcome) {

@@ -123,6 +123,9 @@ private:
     void RunHandler(const std::function<void()>& handler);
     // Shows the session's state in the controls.
     void RefreshViews();
+    // Adds the log's lines that "Rommel" does not show yet, a slice at a time: what is left
+    // follows in later turns of the event loop.
+    void ShowLog();
     // Shows what an action asks for beyond the state (after the views show the state).
     void Show(const TOutcome& outcome);
     QWidget* TabWidget(TTab tab) const;
@@ -237,6 +240,7 @@ private:
     unsigned long long shownSettings_ = 0;
     unsigned long long rommelGeneration_ = 0;
     std::size_t rommelLines_ = 0;
+    QTimer* rommelTimer_;  // adds the next slice of the log
 
     // The long work running, if any.
     std::unique_ptr<TJob> job_;

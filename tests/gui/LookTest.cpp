@@ -1,6 +1,7 @@
 // What the window looks like where it must be readable: the hovered menu item, the disabled path
 // fields, cells cut off, a cell of megabytes, and the log as it grows.
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionMenuItem>
@@ -195,6 +196,37 @@ TEST_F(GuiTest, TheLogGrowsAtItsEndAndFollowsItUnlessScrolledUp) {
     WaitIdle();
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_EQ(ui.meRommel->document()->lastBlock().text(), Q(work.PathOf("r/f159_labels.xml")));
+}
+
+// A search over thousands of files logs a line for each: "Rommel" takes them a slice at a time,
+// in turns of the event loop, so that showing them does not hold the window; all of them, in
+// order, once the window is idle.
+TEST_F(GuiTest, ALongLogIsShownInSlices) {
+    TformGleanor& w = Start();
+    constexpr int kFiles = 2100;
+    for (int i = 0; i < kFiles; ++i) {
+        work.Write("r/f" + std::to_string(10000 + i) + "_labels.xml", "<mijnlabels/>");
+    }
+    dialogs.Confirm(Kind::Folder, Q(work.PathOf("r")));
+    ui.miSelectLabelsFiles->trigger();
+    WaitIdle();
+    std::vector<int> counts{ui.meRommel->document()->blockCount()};
+    QObject::connect(ui.meRommel->document(), &QTextDocument::blockCountChanged,
+                     [&](int count) { counts.push_back(count); });
+
+    ui.btZoekLabels->click();
+    WaitIdle();
+    for (int turn = 0; turn < 10 && counts.back() < kFiles; ++turn) {
+        QCoreApplication::processEvents();
+    }
+
+    ASSERT_EQ(counts.back(), kFiles);
+    for (std::size_t i = 1; i < counts.size(); ++i) EXPECT_LE(counts[i] - counts[i - 1], 2000);
+    std::string all;
+    for (const std::string& line : w.Session().Log().Items()) {
+        all += (all.empty() ? "" : "\n") + line;
+    }
+    EXPECT_EQ(S(ui.meRommel->toPlainText()), all);
 }
 
 }  // namespace
