@@ -60,7 +60,14 @@ const char* const kSearchHelp =
     "  --settings FILE   the settings file to take defaults from (never written)\n"
     "  --skip-unreadable pass over a labelled file that cannot be read, list it on standard\n"
     "                    error and exit with status 4, instead of stopping there\n"
-    "  --quiet           no progress line on a terminal\n";
+    "  --quiet           no progress line on a terminal\n"
+    "\n"
+    "Saved start and end times must be whole numbers: decimal (1500, -20) or hexadecimal ($FF,\n"
+    "0x1F). A clock time such as 00:00:04 or a fraction stops the save before anything is\n"
+    "written, naming the labelled file and the entry's start row.\n"
+    "\n"
+    "Exit status: 0 done, 1 failed, 2 usage error, 4 done with unreadable files skipped,\n"
+    "130 or 143 stopped by SIGINT or SIGTERM.\n";
 
 const char* const kBatchHelp =
     "usage: gleanor-cli batch [--read DIR] [--catalogue FILE] [--write DIR] [--settings FILE]\n"
@@ -76,7 +83,14 @@ const char* const kBatchHelp =
     "  --settings FILE   the settings file to take defaults from (never written)\n"
     "  --skip-unreadable pass over a labelled file that cannot be read, list it on standard\n"
     "                    error and exit with status 4, instead of stopping there\n"
-    "  --quiet           no progress line on a terminal\n";
+    "  --quiet           no progress line on a terminal\n"
+    "\n"
+    "Saved start and end times must be whole numbers: decimal (1500, -20) or hexadecimal ($FF,\n"
+    "0x1F). A clock time such as 00:00:04 or a fraction stops the save before anything is\n"
+    "written, naming the labelled file and the entry's start row.\n"
+    "\n"
+    "Exit status: 0 done, 1 failed, 2 usage error, 4 done with unreadable files skipped,\n"
+    "130 or 143 stopped by SIGINT or SIGTERM.\n";
 
 // ---------------------------------------------------------------------------------------------
 // Stopping on a signal: the handler only asks the running work to stop.
