@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds Gleanor and starts it.
+# Builds the window (nothing else) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+bash scripts/build.sh run
 exec ./build/gleanor

@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Builds Gleanor and runs every test, headless; then, where clang++ can build libFuzzer
-# targets, builds the fuzz targets into ./build-fuzz and gives each a short run from its seeds.
+# Builds Gleanor and runs every test, headless; makes the Debian package and checks that it
+# installs; builds the libraries' tests into ./build-tsan and runs them under ThreadSanitizer;
+# then, where clang++ can build libFuzzer targets, builds the fuzz targets into ./build-fuzz and
+# gives each a short run from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+
+bash scripts/package-check.sh build
+
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j"$(nproc)"
+ctest --preset tsan -j"$(nproc)"
 
 fuzzer_supported() {
     command -v clang++ >/dev/null 2>&1 || return 1
@@ -21,10 +29,9 @@ fuzzer_supported() {
 }
 
 if fuzzer_supported; then
-    cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-        -DGLEANOR_FUZZ=ON >/dev/null
-    cmake --build build-fuzz -j"$(nproc)"
-    ctest --test-dir build-fuzz --output-on-failure -j"$(nproc)"
+    cmake --preset fuzz >/dev/null
+    cmake --build --preset fuzz -j"$(nproc)"
+    ctest --preset fuzz -j"$(nproc)"
 else
     echo "clang++ with libFuzzer not found: fuzz targets not built"
 fi
