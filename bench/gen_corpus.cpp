@@ -12,9 +12,20 @@
 //                     in three, and one entry name in five is in mixed case (lAbEl 07)
 //   --other-xml P     P% of the files written are other XML files that are not labelled files
 //                     (notes000042.xml, file000042_labels.xml.bak, ...)
+//   --labels zipf[:S] label frequencies follow a Zipf law with exponent S (default 1.1): the
+//                     k-th label is drawn in proportion to 1/k^S, so "Label 00" carries the
+//                     most hits (about a quarter of all entries over 50 labels)
+//   --labels one[:P]  "Label 00" carries P% of the entries (default 25: about 10^6 hits in
+//                     40,000 files of 100 entries), the others share the rest evenly
+//   --labels uniform  every label equally often (the default)
 //   --catalogue PATH  where the catalogue goes (default: catalogue.xml beside the folder)
+// The label shapes draw the same numbers as the uniform one, so times, rows and texts stay those
+// of the plain corpus; only the names change.
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +61,58 @@ struct Options {
     bool mixedNames = false;
     int otherPercent = 0;
     fs::path catalogue;
+    enum class Labels { kUniform, kZipf, kOne } labelShape = Labels::kUniform;
+    double zipfExponent = 1.1;
+    double onePercent = 25;
+};
+
+// Draws an entry's label from one 32-bit number, so that every shape takes one draw per entry
+// as the uniform one always has; counts how often each label is drawn.
+class TLabelDraw {
+public:
+    explicit TLabelDraw(const Options& o) : o_(o), uses_(static_cast<std::size_t>(o.labels)) {
+        if (o.labelShape != Options::Labels::kZipf) return;
+        double sum = 0;
+        for (int k = 1; k <= o.labels; ++k) {
+            sum += 1.0 / std::pow(static_cast<double>(k), o.zipfExponent);
+            cumulative_.push_back(sum);
+        }
+        for (double& c : cumulative_) c /= sum;
+    }
+
+    int Pick(std::uint32_t draw) {
+        const int label = PickFrom(draw);
+        ++uses_[static_cast<std::size_t>(label)];
+        return label;
+    }
+
+    // Entries drawn per label so far.
+    const std::vector<long long>& Uses() const { return uses_; }
+
+private:
+    int PickFrom(std::uint32_t draw) const {
+        const double u = (static_cast<double>(draw) + 0.5) / 4294967296.0;  // in (0, 1)
+        switch (o_.labelShape) {
+            case Options::Labels::kUniform:
+                break;
+            case Options::Labels::kZipf: {
+                const auto at = std::lower_bound(cumulative_.begin(), cumulative_.end(), u);
+                return std::min(static_cast<int>(at - cumulative_.begin()), o_.labels - 1);
+            }
+            case Options::Labels::kOne: {
+                const double share = o_.onePercent / 100.0;
+                if (u < share || o_.labels == 1) return 0;
+                const int other = 1 + static_cast<int>((u - share) / (1.0 - share) *
+                                                       (o_.labels - 1));
+                return std::min(other, o_.labels - 1);
+            }
+        }
+        return static_cast<int>(draw % static_cast<std::uint32_t>(o_.labels));
+    }
+
+    const Options& o_;
+    std::vector<double> cumulative_;
+    std::vector<long long> uses_;
 };
 
 std::string CanonicalLabel(int label) {
@@ -98,7 +161,7 @@ std::string Sentence(std::mt19937& rng) {
 
 // A labelled file's document with `entries` entries.
 std::string LabelledFile(int f, int entries, const Options& o, std::mt19937& rng,
-                         std::mt19937& shape) {
+                         std::mt19937& shape, TLabelDraw& draw) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<mijnlabels aantal=\"" +
                       std::to_string(entries) +
                       "\" datum=\"12-06-2024\">\n  <algemeen>\n    <bewerker>annotator " +
@@ -112,7 +175,7 @@ std::string LabelledFile(int f, int entries, const Options& o, std::mt19937& rng
         xml += "  <mijnlabel starttijd=\"" + std::to_string(time) + "\" eindtijd=\"" +
                std::to_string(end) + "\" startrij=\"" + std::to_string(row) + "\" eindrij=\"" +
                std::to_string(row + rows - 1) + "\">\n    <naam>" +
-               LabelName(static_cast<int>(rng() % o.labels), rng, o.mixedNames, shape) +
+               LabelName(draw.Pick(rng()), rng, o.mixedNames, shape) +
                "</naam>\n    <beschrijving>segment " + std::to_string(e + 1) +
                "</beschrijving>\n    <tekst>" + Sentence(rng) +
                "</tekst>\n    <datum>12-06-2024</datum>\n  </mijnlabel>\n";
@@ -143,17 +206,18 @@ std::string FileName(int f, const Options& o, std::mt19937& shape) {
 // A file that is not a labelled file, and what it holds: near misses of the name rule hold a
 // labelled file's content, so a search that wrongly read them would find more.
 std::pair<std::string, std::string> OtherFile(int n, std::mt19937& rng, const Options& o) {
+    TLabelDraw draw(o);  // their labels are no hits: counted apart
     char number[16];
     std::snprintf(number, sizeof number, "%06d", n);
     switch (rng() % 5) {
         case 0:
             return {std::string("file") + number + "_labels.xml.bak",
-                    LabelledFile(n, 10, o, rng, rng)};
+                    LabelledFile(n, 10, o, rng, rng, draw)};
         case 1:
-            return {std::string("file") + number + "-labels.xml", LabelledFile(n, 10, o, rng, rng)};
+            return {std::string("file") + number + "-labels.xml", LabelledFile(n, 10, o, rng, rng, draw)};
         case 2:
             return {std::string("file") + number + "_labels.xmlx",
-                    LabelledFile(n, 10, o, rng, rng)};
+                    LabelledFile(n, 10, o, rng, rng, draw)};
         default:
             return {std::string("notes") + number + ".xml",
                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<notities>\n  <notitie>" +
@@ -194,6 +258,30 @@ bool Write(const fs::path& path, const std::string& text) {
     return true;
 }
 
+// "uniform", "zipf", "zipf:S", "one" or "one:P".
+bool ParseLabels(const std::string& value, Options& o) {
+    const std::size_t colon = value.find(':');
+    const std::string name = value.substr(0, colon);
+    const char* number = colon == std::string::npos ? nullptr : value.c_str() + colon + 1;
+    char* end = nullptr;
+    const double parsed = number ? std::strtod(number, &end) : 0;
+    if (number && (end == number || *end != '\0')) return false;
+    if (name == "uniform" && !number) {
+        o.labelShape = Options::Labels::kUniform;
+    } else if (name == "zipf") {
+        o.labelShape = Options::Labels::kZipf;
+        if (number) o.zipfExponent = parsed;
+        if (!(o.zipfExponent > 0)) return false;
+    } else if (name == "one") {
+        o.labelShape = Options::Labels::kOne;
+        if (number) o.onePercent = parsed;
+        if (!(o.onePercent >= 0 && o.onePercent <= 100)) return false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool Parse(int argc, char** argv, Options& o) {
     std::vector<const char*> positional;
     for (int i = 1; i < argc; ++i) {
@@ -210,6 +298,8 @@ bool Parse(int argc, char** argv, Options& o) {
             ++i;
         } else if (arg == "--other-xml" && hasValue) {
             o.otherPercent = std::atoi(argv[++i]);
+        } else if (arg == "--labels" && hasValue) {
+            if (!ParseLabels(argv[++i], o)) return false;
         } else if (arg == "--catalogue" && hasValue) {
             o.catalogue = argv[++i];
         } else if (arg.rfind("--", 0) == 0) {
@@ -232,6 +322,25 @@ bool Parse(int argc, char** argv, Options& o) {
     return true;
 }
 
+// The most and least used labels, so that a corpus's shape can be seen at once.
+void PrintLabelUses(const std::vector<long long>& uses) {
+    long long total = 0;
+    for (const long long n : uses) total += n;
+    if (total == 0) return;
+    std::vector<int> order(uses.size());
+    for (std::size_t l = 0; l < order.size(); ++l) order[l] = static_cast<int>(l);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return uses[a] > uses[b]; });
+    std::printf("hits per label:");
+    for (std::size_t i = 0; i < order.size() && i < 3; ++i) {
+        std::printf(" %s %lld (%.1f%%),", CanonicalLabel(order[i]).c_str(), uses[order[i]],
+                    100.0 * uses[order[i]] / total);
+    }
+    const int last = order.back();
+    std::printf(" ... fewest %s %lld; %lld entries\n", CanonicalLabel(last).c_str(), uses[last],
+                total);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -240,7 +349,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: %s <folder> [files=10000] [entries=100] [labels=50] [seed=1]\n"
                      "       [--sizes skewed] [--tree deep] [--names mixed] [--other-xml P]\n"
-                     "       [--catalogue PATH]\n",
+                     "       [--labels uniform|zipf[:S]|one[:P]] [--catalogue PATH]\n",
                      argv[0]);
         return 2;
     }
@@ -255,6 +364,7 @@ int main(int argc, char** argv) {
     std::mt19937 rng(o.seed);
     std::mt19937 shape(o.seed + 1000u);
     std::mt19937 other(o.seed + 2000u);
+    TLabelDraw draw(o);
     corpus::TreePlan plan;
     if (o.deepTree) plan = corpus::PlanDeepTree(static_cast<std::size_t>(o.files), o.seed);
     std::vector<fs::path> folderOf;  // each labelled file's folder
@@ -277,7 +387,7 @@ int main(int argc, char** argv) {
         const int entries = EntriesOf(o, shape);
         fewest = fewest < 0 ? entries : std::min(fewest, entries);
         most = std::max(most, entries);
-        const std::string xml = LabelledFile(f, entries, o, rng, shape);
+        const std::string xml = LabelledFile(f, entries, o, rng, shape, draw);
         if (!Write(dir / FileName(f, o, shape), xml)) return 1;
         bytes += xml.size();
     }
@@ -304,6 +414,7 @@ int main(int argc, char** argv) {
         std::printf("%d other XML files (not labelled files), %.1f MB, beside them\n", others,
                     static_cast<double>(otherBytes) / 1e6);
     }
+    if (o.labelShape != Options::Labels::kUniform) PrintLabelUses(draw.Uses());
     std::printf("catalogue of %d labels, %zu bytes: %s\n", o.labels, catalogue.size(),
                 o.catalogue.string().c_str());
     return 0;
