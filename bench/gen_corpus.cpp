@@ -19,6 +19,14 @@
 //                     40,000 files of 100 entries), the others share the rest evenly
 //   --labels uniform  every label equally often (the default)
 //   --catalogue PATH  where the catalogue goes (default: catalogue.xml beside the folder)
+//   --plant-faults    plants every kind of fault a check of the labelling must find (files that
+//                     cannot be read, a FIFO, files that are not well-formed, unknown labels and
+//                     near misses, empty names, bad rows and times, overlaps, duplicates, and
+//                     catalogue labels unused, doubled or empty), each in a file of its own, and
+//                     controls where nothing is wrong; see PlantedFaults.h
+//   --plant-copies N  each planted case in N files (default 1)
+//   --manifest PATH   where the list of what was planted goes (default: planted.tsv beside the
+//                     folder), one row per case: file, entry, line, kind, label, near, detail
 // The label shapes draw the same numbers as the uniform one, so times, rows and texts stay those
 // of the plain corpus; only the names change.
 
@@ -36,6 +44,7 @@
 #include <vector>
 
 #include "CorpusTree.h"
+#include "PlantedFaults.h"
 
 namespace {
 
@@ -64,6 +73,9 @@ struct Options {
     enum class Labels { kUniform, kZipf, kOne } labelShape = Labels::kUniform;
     double zipfExponent = 1.1;
     double onePercent = 25;
+    bool plantFaults = false;
+    int plantCopies = 1;
+    fs::path manifest;
 };
 
 // Draws an entry's label from one 32-bit number, so that every shape takes one draw per entry
@@ -88,6 +100,8 @@ public:
 
     // Entries drawn per label so far.
     const std::vector<long long>& Uses() const { return uses_; }
+    // Goes back to counts taken before, forgetting the entries of a file that will not load.
+    void Forget(const std::vector<long long>& before) { uses_ = before; }
 
 private:
     int PickFrom(std::uint32_t draw) const {
@@ -225,14 +239,20 @@ std::pair<std::string, std::string> OtherFile(int n, std::mt19937& rng, const Op
     }
 }
 
-std::string Catalogue(const Options& o) {
+// The catalogue; with planted faults, the extra labels of PlantedFaults.h follow the generated
+// ones, and the rows that name catalogue faults go into `manifest`. `uses` counts each generated
+// label's entries in the files that load.
+std::string Catalogue(const Options& o, const std::vector<long long>& uses,
+                      std::vector<corpus::TPlanted>& manifest) {
     static const char* const kStatus[] = {"actief", "actief", "voorstel", "vervallen"};
     static const char* const kProposers[] = {"Zoë de Vries", "Jan Jansen",  "Aïcha Bakker",
                                              "Piet Smit",    "Ørjan Løvås", "annotator 3"};
     std::mt19937 rng(o.seed * 31u + 7u);
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<labels datum=\"12-06-2024\" aantal=\"" +
-        std::to_string(o.labels) +
+        std::to_string(o.labels + (o.plantFaults ? static_cast<int>(std::size(
+                                                       corpus::kPlantedCatalogueLabels))
+                                                 : 0)) +
         "\">\n  <algemeen>\n    <auteur>gen_corpus</auteur>\n    <beschrijving>Catalogue of a "
         "generated corpus</beschrijving>\n  </algemeen>\n";
     for (int l = 0; l < o.labels; ++l) {
@@ -245,10 +265,46 @@ std::string Catalogue(const Options& o) {
                kProposers[rng() % (sizeof kProposers / sizeof kProposers[0])] +
                "</indiener>\n  </label>\n";
     }
+    if (!o.plantFaults) return xml + "</labels>\n";
+
+    const std::string file = fs::absolute(o.catalogue).lexically_normal().string();
+    const auto row = [&](int entry, const char* kind, const std::string& label, const char* near,
+                         const char* detail) {
+        manifest.push_back({file, entry, corpus::planting::LineAt(xml, xml.size()), kind, label,
+                            near, detail});
+    };
+    for (int l = 0; l < o.labels; ++l) {
+        if (uses[static_cast<std::size_t>(l)] == 0) {
+            manifest.push_back({file, l + 1, 0, "catalogue-unused", CanonicalLabel(l), "",
+                                "no entry in a file that loads carries it"});
+        }
+    }
+    int entry = o.labels;
+    for (const char* name : corpus::kPlantedCatalogueLabels) {
+        const std::string label = name;
+        ++entry;
+        if (label == "Silence") {
+            row(entry, "catalogue-unused", label, "", "no entry carries it");
+        } else if (label == "APPLAUSE") {
+            row(entry, "catalogue-duplicate", label, "Applause",
+                "equal to the label before it under the label comparison");
+        } else if (label.empty()) {
+            row(entry, "catalogue-empty-name", label, "", "an empty naam");
+        }
+        xml += "  <label aangepast=\"12-06-2024\" status=\"actief\">\n    <naam>" + label +
+               "</naam>\n    <beschrijving>Planted beside the generated labels</beschrijving>\n"
+               "    <indiener datum=\"12-06-2024\">gen_corpus</indiener>\n  </label>\n";
+    }
     return xml + "</labels>\n";
 }
 
 bool Write(const fs::path& path, const std::string& text) {
+    // A FIFO or link planted here before is not written through.
+    std::error_code ec;
+    if (const fs::file_type type = fs::symlink_status(path, ec).type();
+        type != fs::file_type::regular && type != fs::file_type::not_found) {
+        fs::remove(path, ec);
+    }
     std::ofstream out(path, std::ios::binary);
     out << text;
     if (!out) {
@@ -300,6 +356,12 @@ bool Parse(int argc, char** argv, Options& o) {
             o.otherPercent = std::atoi(argv[++i]);
         } else if (arg == "--labels" && hasValue) {
             if (!ParseLabels(argv[++i], o)) return false;
+        } else if (arg == "--plant-faults") {
+            o.plantFaults = true;
+        } else if (arg == "--plant-copies" && hasValue) {
+            o.plantCopies = std::atoi(argv[++i]);
+        } else if (arg == "--manifest" && hasValue) {
+            o.manifest = argv[++i];
         } else if (arg == "--catalogue" && hasValue) {
             o.catalogue = argv[++i];
         } else if (arg.rfind("--", 0) == 0) {
@@ -318,6 +380,11 @@ bool Parse(int argc, char** argv, Options& o) {
         fs::path folder = o.folder.lexically_normal();
         if (!folder.has_filename()) folder = folder.parent_path();
         o.catalogue = folder.parent_path() / "catalogue.xml";
+    }
+    if (o.manifest.empty()) {
+        fs::path folder = o.folder.lexically_normal();
+        if (!folder.has_filename()) folder = folder.parent_path();
+        o.manifest = folder.parent_path() / "planted.tsv";
     }
     return true;
 }
@@ -349,15 +416,31 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: %s <folder> [files=10000] [entries=100] [labels=50] [seed=1]\n"
                      "       [--sizes skewed] [--tree deep] [--names mixed] [--other-xml P]\n"
-                     "       [--labels uniform|zipf[:S]|one[:P]] [--catalogue PATH]\n",
+                     "       [--labels uniform|zipf[:S]|one[:P]] [--catalogue PATH]\n"
+                     "       [--plant-faults [--plant-copies N] [--manifest PATH]]\n",
                      argv[0]);
         return 2;
     }
     if (o.files < 0 || o.entries < 0 || o.labels <= 0 || o.otherPercent < 0 ||
-        o.otherPercent >= 100) {
+        o.otherPercent >= 100 || o.plantCopies <= 0) {
         std::fprintf(stderr, "counts must be positive, and --other-xml below 100\n");
         return 2;
     }
+    // Each planted case takes a file of its own, the files spread evenly over the corpus.
+    const std::vector<corpus::planting::TCase> cases =
+        o.plantFaults ? corpus::planting::Cases(CanonicalLabel(std::min(7, o.labels - 1))) : std::vector<corpus::planting::TCase>();
+    const long long planted = static_cast<long long>(cases.size()) * o.plantCopies;
+    if (planted > o.files) {
+        std::fprintf(stderr, "%lld planted cases need as many labelled files; give at least %lld\n",
+                     planted, planted);
+        return 2;
+    }
+    std::vector<int> caseOfFile(static_cast<std::size_t>(o.files), -1);
+    for (long long slot = 0; slot < planted; ++slot) {
+        caseOfFile[static_cast<std::size_t>((2 * slot + 1) * o.files / (2 * planted))] =
+            static_cast<int>(slot % static_cast<long long>(cases.size()));
+    }
+    std::vector<corpus::TPlanted> manifest;
 
     // The shapes draw from generators of their own, so that the entries stay those of the
     // plain corpus.
@@ -387,8 +470,20 @@ int main(int argc, char** argv) {
         const int entries = EntriesOf(o, shape);
         fewest = fewest < 0 ? entries : std::min(fewest, entries);
         most = std::max(most, entries);
+        const int plant = caseOfFile[static_cast<std::size_t>(f)];
+        const std::vector<long long> usesBefore = plant >= 0 ? draw.Uses() : std::vector<long long>();
         const std::string xml = LabelledFile(f, entries, o, rng, shape, draw);
-        if (!Write(dir / FileName(f, o, shape), xml)) return 1;
+        const fs::path path = dir / FileName(f, o, shape);
+        if (plant < 0) {
+            if (!Write(path, xml)) return 1;
+        } else {
+            const corpus::planting::TCase& c = cases[static_cast<std::size_t>(plant)];
+            if (c.file != corpus::planting::FileFault::kNone) draw.Forget(usesBefore);
+            if (!corpus::PlantCase(c, path, xml, Write, manifest)) {
+                std::fprintf(stderr, "cannot plant a fault at %s\n", path.string().c_str());
+                return 1;
+            }
+        }
         bytes += xml.size();
     }
 
@@ -403,7 +498,7 @@ int main(int argc, char** argv) {
         otherBytes += xml.size();
     }
 
-    const std::string catalogue = Catalogue(o);
+    const std::string catalogue = Catalogue(o, draw.Uses(), manifest);
     if (!o.catalogue.parent_path().empty()) fs::create_directories(o.catalogue.parent_path());
     if (!Write(o.catalogue, catalogue)) return 1;
 
@@ -415,7 +510,22 @@ int main(int argc, char** argv) {
                     static_cast<double>(otherBytes) / 1e6);
     }
     if (o.labelShape != Options::Labels::kUniform) PrintLabelUses(draw.Uses());
-    std::printf("catalogue of %d labels, %zu bytes: %s\n", o.labels, catalogue.size(),
-                o.catalogue.string().c_str());
+    std::printf("catalogue of %d labels, %zu bytes: %s\n",
+                o.labels + (o.plantFaults ? static_cast<int>(std::size(
+                                                corpus::kPlantedCatalogueLabels))
+                                          : 0),
+                catalogue.size(), o.catalogue.string().c_str());
+    if (o.plantFaults) {
+        if (!corpus::WriteManifest(o.manifest, manifest)) {
+            std::fprintf(stderr, "cannot write %s\n", o.manifest.string().c_str());
+            return 1;
+        }
+        std::printf("planted %lld cases in %lld labelled files and %zu in the catalogue: %s\n",
+                    planted, planted, manifest.size() - static_cast<std::size_t>(planted),
+                    o.manifest.string().c_str());
+        if (::geteuid() == 0) {
+            std::printf("running as root: the files of mode 000 can still be read by root\n");
+        }
+    }
     return 0;
 }
