@@ -25,7 +25,7 @@ namespace corpus {
 // Labels the catalogue gains when faults are planted, after the generated ones.
 // "Applause" and "APPLAUSE" are one label under the label comparison; "Silence" is never used;
 // the empty name is a fault of its own.
-inline const char* const kPlantedCatalogueLabels[] = {"Laughter", "Music",    "Café",   "Applause",
+inline const char* const kPlantedCatalogueLabels[] = {"Laughter", "Music",   "Café", "Applause",
                                                       "APPLAUSE", "Silence", ""};
 
 // One row of the manifest.
@@ -98,8 +98,7 @@ inline TEntry Span(const std::string& naam, const char* start, const char* end, 
 // The cases, near misses built on `generated`, a label of the generated catalogue ("Label 07").
 inline std::vector<TCase> Cases(const std::string& generated) {
     std::vector<TCase> cases;
-    const auto unknown = [&](const std::string& naam, const std::string& near,
-                             const char* detail) {
+    const auto unknown = [&](const std::string& naam, const std::string& near, const char* detail) {
         cases.push_back({"unknown-label", naam, near, detail, {Named(naam)}});
     };
     unknown("Laughter ", "Laughter", "a trailing blank");
@@ -124,7 +123,9 @@ inline std::vector<TCase> Cases(const std::string& generated) {
     unknown("Gibberish", "", "like no catalogue label");
 
     const auto entry = [&](const char* kind, const std::string& label, const char* detail,
-                           TEntry e) { cases.push_back({kind, label, "", detail, {e}}); };
+                           TEntry e) {
+        cases.push_back({kind, label, "", detail, {e}});
+    };
     entry("empty-label", "", "empty naam element", Named(""));
     TEntry noName;
     noName.naam.reset();
@@ -169,18 +170,18 @@ inline std::vector<TCase> Cases(const std::string& generated) {
     times.eindtijd = "4000";
     entry("times", "Music", "start time 5000 after end time 4000", times);
 
-    cases.push_back({"overlap",
-                     "Laughter",
-                     "",
-                     "1000-3000 and, in the next entry, 2000-4000",
-                     {Span("Laughter", "1000", "3000", "9001"), Span("Laughter", "2000", "4000",
-                                                                     "9002")}});
-    cases.push_back({"duplicate",
-                     "Laughter",
-                     "",
-                     "the next entry has the same label, rows and times (the two also overlap)",
-                     {Span("Laughter", "1000", "3000", "9001"), Span("Laughter", "1000", "3000",
-                                                                     "9001")}});
+    cases.push_back(
+        {"overlap",
+         "Laughter",
+         "",
+         "1000-3000 and, in the next entry, 2000-4000",
+         {Span("Laughter", "1000", "3000", "9001"), Span("Laughter", "2000", "4000", "9002")}});
+    cases.push_back(
+        {"duplicate",
+         "Laughter",
+         "",
+         "the next entry has the same label, rows and times (the two also overlap)",
+         {Span("Laughter", "1000", "3000", "9001"), Span("Laughter", "1000", "3000", "9001")}});
 
     const auto control = [&](const std::string& label, const char* detail,
                              std::vector<TEntry> entries) {

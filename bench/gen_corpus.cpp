@@ -116,8 +116,8 @@ private:
             case Options::Labels::kOne: {
                 const double share = o_.onePercent / 100.0;
                 if (u < share || o_.labels == 1) return 0;
-                const int other = 1 + static_cast<int>((u - share) / (1.0 - share) *
-                                                       (o_.labels - 1));
+                const int other =
+                    1 + static_cast<int>((u - share) / (1.0 - share) * (o_.labels - 1));
                 return std::min(other, o_.labels - 1);
             }
         }
@@ -228,7 +228,8 @@ std::pair<std::string, std::string> OtherFile(int n, std::mt19937& rng, const Op
             return {std::string("file") + number + "_labels.xml.bak",
                     LabelledFile(n, 10, o, rng, rng, draw)};
         case 1:
-            return {std::string("file") + number + "-labels.xml", LabelledFile(n, 10, o, rng, rng, draw)};
+            return {std::string("file") + number + "-labels.xml",
+                    LabelledFile(n, 10, o, rng, rng, draw)};
         case 2:
             return {std::string("file") + number + "_labels.xmlx",
                     LabelledFile(n, 10, o, rng, rng, draw)};
@@ -250,9 +251,9 @@ std::string Catalogue(const Options& o, const std::vector<long long>& uses,
     std::mt19937 rng(o.seed * 31u + 7u);
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<labels datum=\"12-06-2024\" aantal=\"" +
-        std::to_string(o.labels + (o.plantFaults ? static_cast<int>(std::size(
-                                                       corpus::kPlantedCatalogueLabels))
-                                                 : 0)) +
+        std::to_string(
+            o.labels +
+            (o.plantFaults ? static_cast<int>(std::size(corpus::kPlantedCatalogueLabels)) : 0)) +
         "\">\n  <algemeen>\n    <auteur>gen_corpus</auteur>\n    <beschrijving>Catalogue of a "
         "generated corpus</beschrijving>\n  </algemeen>\n";
     for (int l = 0; l < o.labels; ++l) {
@@ -270,8 +271,8 @@ std::string Catalogue(const Options& o, const std::vector<long long>& uses,
     const std::string file = fs::absolute(o.catalogue).lexically_normal().string();
     const auto row = [&](int entry, const char* kind, const std::string& label, const char* near,
                          const char* detail) {
-        manifest.push_back({file, entry, corpus::planting::LineAt(xml, xml.size()), kind, label,
-                            near, detail});
+        manifest.push_back(
+            {file, entry, corpus::planting::LineAt(xml, xml.size()), kind, label, near, detail});
     };
     for (int l = 0; l < o.labels; ++l) {
         if (uses[static_cast<std::size_t>(l)] == 0) {
@@ -396,8 +397,7 @@ void PrintLabelUses(const std::vector<long long>& uses) {
     if (total == 0) return;
     std::vector<int> order(uses.size());
     for (std::size_t l = 0; l < order.size(); ++l) order[l] = static_cast<int>(l);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return uses[a] > uses[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return uses[a] > uses[b]; });
     std::printf("hits per label:");
     for (std::size_t i = 0; i < order.size() && i < 3; ++i) {
         std::printf(" %s %lld (%.1f%%),", CanonicalLabel(order[i]).c_str(), uses[order[i]],
@@ -428,7 +428,8 @@ int main(int argc, char** argv) {
     }
     // Each planted case takes a file of its own, the files spread evenly over the corpus.
     const std::vector<corpus::planting::TCase> cases =
-        o.plantFaults ? corpus::planting::Cases(CanonicalLabel(std::min(7, o.labels - 1))) : std::vector<corpus::planting::TCase>();
+        o.plantFaults ? corpus::planting::Cases(CanonicalLabel(std::min(7, o.labels - 1)))
+                      : std::vector<corpus::planting::TCase>();
     const long long planted = static_cast<long long>(cases.size()) * o.plantCopies;
     if (planted > o.files) {
         std::fprintf(stderr, "%lld planted cases need as many labelled files; give at least %lld\n",
@@ -471,7 +472,8 @@ int main(int argc, char** argv) {
         fewest = fewest < 0 ? entries : std::min(fewest, entries);
         most = std::max(most, entries);
         const int plant = caseOfFile[static_cast<std::size_t>(f)];
-        const std::vector<long long> usesBefore = plant >= 0 ? draw.Uses() : std::vector<long long>();
+        const std::vector<long long> usesBefore =
+            plant >= 0 ? draw.Uses() : std::vector<long long>();
         const std::string xml = LabelledFile(f, entries, o, rng, shape, draw);
         const fs::path path = dir / FileName(f, o, shape);
         if (plant < 0) {
@@ -510,11 +512,11 @@ int main(int argc, char** argv) {
                     static_cast<double>(otherBytes) / 1e6);
     }
     if (o.labelShape != Options::Labels::kUniform) PrintLabelUses(draw.Uses());
-    std::printf("catalogue of %d labels, %zu bytes: %s\n",
-                o.labels + (o.plantFaults ? static_cast<int>(std::size(
-                                                corpus::kPlantedCatalogueLabels))
-                                          : 0),
-                catalogue.size(), o.catalogue.string().c_str());
+    std::printf(
+        "catalogue of %d labels, %zu bytes: %s\n",
+        o.labels +
+            (o.plantFaults ? static_cast<int>(std::size(corpus::kPlantedCatalogueLabels)) : 0),
+        catalogue.size(), o.catalogue.string().c_str());
     if (o.plantFaults) {
         if (!corpus::WriteManifest(o.manifest, manifest)) {
             std::fprintf(stderr, "cannot write %s\n", o.manifest.string().c_str());
