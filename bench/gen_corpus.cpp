@@ -300,10 +300,12 @@ std::string Catalogue(const Options& o, const std::vector<long long>& uses,
 }
 
 bool Write(const fs::path& path, const std::string& text) {
-    // A FIFO or link planted here before is not written through.
+    // A FIFO, link or file of mode 000 planted here before is replaced, not written through.
     std::error_code ec;
-    if (const fs::file_type type = fs::symlink_status(path, ec).type();
-        type != fs::file_type::regular && type != fs::file_type::not_found) {
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (status.type() != fs::file_type::not_found &&
+        (status.type() != fs::file_type::regular ||
+         (status.permissions() & fs::perms::owner_write) == fs::perms::none)) {
         fs::remove(path, ec);
     }
     std::ofstream out(path, std::ios::binary);
