@@ -256,7 +256,9 @@ std::string Catalogue(const Options& o, const std::vector<long long>& uses,
             (o.plantFaults ? static_cast<int>(std::size(corpus::kPlantedCatalogueLabels)) : 0)) +
         "\">\n  <algemeen>\n    <auteur>gen_corpus</auteur>\n    <beschrijving>Catalogue of a "
         "generated corpus</beschrijving>\n  </algemeen>\n";
+    std::vector<int> lines;  // of each generated label
     for (int l = 0; l < o.labels; ++l) {
+        lines.push_back(corpus::planting::LineAt(xml, xml.size()));
         char date[16];
         std::snprintf(date, sizeof date, "%02u-%02u-2024", 1 + static_cast<unsigned>(rng() % 28),
                       1 + static_cast<unsigned>(rng() % 12));
@@ -276,8 +278,8 @@ std::string Catalogue(const Options& o, const std::vector<long long>& uses,
     };
     for (int l = 0; l < o.labels; ++l) {
         if (uses[static_cast<std::size_t>(l)] == 0) {
-            manifest.push_back({file, l + 1, 0, "catalogue-unused", CanonicalLabel(l), "",
-                                "no entry in a file that loads carries it"});
+            manifest.push_back({file, l + 1, lines[static_cast<std::size_t>(l)], "catalogue-unused",
+                                CanonicalLabel(l), "", "no entry in a file that loads carries it"});
         }
     }
     int entry = o.labels;
