@@ -12,9 +12,28 @@
 //                     in three, and one entry name in five is in mixed case (lAbEl 07)
 //   --other-xml P     P% of the files written are other XML files that are not labelled files
 //                     (notes000042.xml, file000042_labels.xml.bak, ...)
+//   --labels zipf[:S] label frequencies follow a Zipf law with exponent S (default 1.1): the
+//                     k-th label is drawn in proportion to 1/k^S, so "Label 00" carries the
+//                     most hits (about a quarter of all entries over 50 labels)
+//   --labels one[:P]  "Label 00" carries P% of the entries (default 25: about 10^6 hits in
+//                     40,000 files of 100 entries), the others share the rest evenly
+//   --labels uniform  every label equally often (the default)
 //   --catalogue PATH  where the catalogue goes (default: catalogue.xml beside the folder)
+//   --plant-faults    plants every kind of fault a check of the labelling must find (files that
+//                     cannot be read, a FIFO, files that are not well-formed, unknown labels and
+//                     near misses, empty names, bad rows and times, overlaps, duplicates, and
+//                     catalogue labels unused, doubled or empty), each in a file of its own, and
+//                     controls where nothing is wrong; see PlantedFaults.h
+//   --plant-copies N  each planted case in N files (default 1)
+//   --manifest PATH   where the list of what was planted goes (default: planted.tsv beside the
+//                     folder), one row per case: file, entry, line, kind, label, near, detail
+// The label shapes draw the same numbers as the uniform one, so times, rows and texts stay those
+// of the plain corpus; only the names change.
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +44,7 @@
 #include <vector>
 
 #include "CorpusTree.h"
+#include "PlantedFaults.h"
 
 namespace {
 
@@ -50,6 +70,63 @@ struct Options {
     bool mixedNames = false;
     int otherPercent = 0;
     fs::path catalogue;
+    enum class Labels { kUniform, kZipf, kOne } labelShape = Labels::kUniform;
+    double zipfExponent = 1.1;
+    double onePercent = 25;
+    bool plantFaults = false;
+    int plantCopies = 1;
+    fs::path manifest;
+};
+
+// Draws an entry's label from one 32-bit number, so that every shape takes one draw per entry
+// as the uniform one always has; counts how often each label is drawn.
+class TLabelDraw {
+public:
+    explicit TLabelDraw(const Options& o) : o_(o), uses_(static_cast<std::size_t>(o.labels)) {
+        if (o.labelShape != Options::Labels::kZipf) return;
+        double sum = 0;
+        for (int k = 1; k <= o.labels; ++k) {
+            sum += 1.0 / std::pow(static_cast<double>(k), o.zipfExponent);
+            cumulative_.push_back(sum);
+        }
+        for (double& c : cumulative_) c /= sum;
+    }
+
+    int Pick(std::uint32_t draw) {
+        const int label = PickFrom(draw);
+        ++uses_[static_cast<std::size_t>(label)];
+        return label;
+    }
+
+    // Entries drawn per label so far.
+    const std::vector<long long>& Uses() const { return uses_; }
+    // Goes back to counts taken before, forgetting the entries of a file that will not load.
+    void Forget(const std::vector<long long>& before) { uses_ = before; }
+
+private:
+    int PickFrom(std::uint32_t draw) const {
+        const double u = (static_cast<double>(draw) + 0.5) / 4294967296.0;  // in (0, 1)
+        switch (o_.labelShape) {
+            case Options::Labels::kUniform:
+                break;
+            case Options::Labels::kZipf: {
+                const auto at = std::lower_bound(cumulative_.begin(), cumulative_.end(), u);
+                return std::min(static_cast<int>(at - cumulative_.begin()), o_.labels - 1);
+            }
+            case Options::Labels::kOne: {
+                const double share = o_.onePercent / 100.0;
+                if (u < share || o_.labels == 1) return 0;
+                const int other =
+                    1 + static_cast<int>((u - share) / (1.0 - share) * (o_.labels - 1));
+                return std::min(other, o_.labels - 1);
+            }
+        }
+        return static_cast<int>(draw % static_cast<std::uint32_t>(o_.labels));
+    }
+
+    const Options& o_;
+    std::vector<double> cumulative_;
+    std::vector<long long> uses_;
 };
 
 std::string CanonicalLabel(int label) {
@@ -98,7 +175,7 @@ std::string Sentence(std::mt19937& rng) {
 
 // A labelled file's document with `entries` entries.
 std::string LabelledFile(int f, int entries, const Options& o, std::mt19937& rng,
-                         std::mt19937& shape) {
+                         std::mt19937& shape, TLabelDraw& draw) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<mijnlabels aantal=\"" +
                       std::to_string(entries) +
                       "\" datum=\"12-06-2024\">\n  <algemeen>\n    <bewerker>annotator " +
@@ -112,7 +189,7 @@ std::string LabelledFile(int f, int entries, const Options& o, std::mt19937& rng
         xml += "  <mijnlabel starttijd=\"" + std::to_string(time) + "\" eindtijd=\"" +
                std::to_string(end) + "\" startrij=\"" + std::to_string(row) + "\" eindrij=\"" +
                std::to_string(row + rows - 1) + "\">\n    <naam>" +
-               LabelName(static_cast<int>(rng() % o.labels), rng, o.mixedNames, shape) +
+               LabelName(draw.Pick(rng()), rng, o.mixedNames, shape) +
                "</naam>\n    <beschrijving>segment " + std::to_string(e + 1) +
                "</beschrijving>\n    <tekst>" + Sentence(rng) +
                "</tekst>\n    <datum>12-06-2024</datum>\n  </mijnlabel>\n";
@@ -143,17 +220,19 @@ std::string FileName(int f, const Options& o, std::mt19937& shape) {
 // A file that is not a labelled file, and what it holds: near misses of the name rule hold a
 // labelled file's content, so a search that wrongly read them would find more.
 std::pair<std::string, std::string> OtherFile(int n, std::mt19937& rng, const Options& o) {
+    TLabelDraw draw(o);  // their labels are no hits: counted apart
     char number[16];
     std::snprintf(number, sizeof number, "%06d", n);
     switch (rng() % 5) {
         case 0:
             return {std::string("file") + number + "_labels.xml.bak",
-                    LabelledFile(n, 10, o, rng, rng)};
+                    LabelledFile(n, 10, o, rng, rng, draw)};
         case 1:
-            return {std::string("file") + number + "-labels.xml", LabelledFile(n, 10, o, rng, rng)};
+            return {std::string("file") + number + "-labels.xml",
+                    LabelledFile(n, 10, o, rng, rng, draw)};
         case 2:
             return {std::string("file") + number + "_labels.xmlx",
-                    LabelledFile(n, 10, o, rng, rng)};
+                    LabelledFile(n, 10, o, rng, rng, draw)};
         default:
             return {std::string("notes") + number + ".xml",
                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<notities>\n  <notitie>" +
@@ -161,17 +240,25 @@ std::pair<std::string, std::string> OtherFile(int n, std::mt19937& rng, const Op
     }
 }
 
-std::string Catalogue(const Options& o) {
+// The catalogue; with planted faults, the extra labels of PlantedFaults.h follow the generated
+// ones, and the rows that name catalogue faults go into `manifest`. `uses` counts each generated
+// label's entries in the files that load.
+std::string Catalogue(const Options& o, const std::vector<long long>& uses,
+                      std::vector<corpus::TPlanted>& manifest) {
     static const char* const kStatus[] = {"actief", "actief", "voorstel", "vervallen"};
     static const char* const kProposers[] = {"Zoë de Vries", "Jan Jansen",  "Aïcha Bakker",
                                              "Piet Smit",    "Ørjan Løvås", "annotator 3"};
     std::mt19937 rng(o.seed * 31u + 7u);
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<labels datum=\"12-06-2024\" aantal=\"" +
-        std::to_string(o.labels) +
+        std::to_string(
+            o.labels +
+            (o.plantFaults ? static_cast<int>(std::size(corpus::kPlantedCatalogueLabels)) : 0)) +
         "\">\n  <algemeen>\n    <auteur>gen_corpus</auteur>\n    <beschrijving>Catalogue of a "
         "generated corpus</beschrijving>\n  </algemeen>\n";
+    std::vector<int> lines;  // of each generated label
     for (int l = 0; l < o.labels; ++l) {
+        lines.push_back(corpus::planting::LineAt(xml, xml.size()));
         char date[16];
         std::snprintf(date, sizeof date, "%02u-%02u-2024", 1 + static_cast<unsigned>(rng() % 28),
                       1 + static_cast<unsigned>(rng() % 12));
@@ -181,14 +268,76 @@ std::string Catalogue(const Options& o) {
                kProposers[rng() % (sizeof kProposers / sizeof kProposers[0])] +
                "</indiener>\n  </label>\n";
     }
+    if (!o.plantFaults) return xml + "</labels>\n";
+
+    const std::string file = fs::absolute(o.catalogue).lexically_normal().string();
+    const auto row = [&](int entry, const char* kind, const std::string& label, const char* near,
+                         const char* detail) {
+        manifest.push_back(
+            {file, entry, corpus::planting::LineAt(xml, xml.size()), kind, label, near, detail});
+    };
+    for (int l = 0; l < o.labels; ++l) {
+        if (uses[static_cast<std::size_t>(l)] == 0) {
+            manifest.push_back({file, l + 1, lines[static_cast<std::size_t>(l)], "catalogue-unused",
+                                CanonicalLabel(l), "", "no entry in a file that loads carries it"});
+        }
+    }
+    int entry = o.labels;
+    for (const char* name : corpus::kPlantedCatalogueLabels) {
+        const std::string label = name;
+        ++entry;
+        if (label == "Silence") {
+            row(entry, "catalogue-unused", label, "", "no entry carries it");
+        } else if (label == "APPLAUSE") {
+            row(entry, "catalogue-duplicate", label, "Applause",
+                "equal to the label before it under the label comparison");
+        } else if (label.empty()) {
+            row(entry, "catalogue-empty-name", label, "", "an empty naam");
+        }
+        xml += "  <label aangepast=\"12-06-2024\" status=\"actief\">\n    <naam>" + label +
+               "</naam>\n    <beschrijving>Planted beside the generated labels</beschrijving>\n"
+               "    <indiener datum=\"12-06-2024\">gen_corpus</indiener>\n  </label>\n";
+    }
     return xml + "</labels>\n";
 }
 
 bool Write(const fs::path& path, const std::string& text) {
+    // A FIFO, link or file of mode 000 planted here before is replaced, not written through.
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (status.type() != fs::file_type::not_found &&
+        (status.type() != fs::file_type::regular ||
+         (status.permissions() & fs::perms::owner_write) == fs::perms::none)) {
+        fs::remove(path, ec);
+    }
     std::ofstream out(path, std::ios::binary);
     out << text;
     if (!out) {
         std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+// "uniform", "zipf", "zipf:S", "one" or "one:P".
+bool ParseLabels(const std::string& value, Options& o) {
+    const std::size_t colon = value.find(':');
+    const std::string name = value.substr(0, colon);
+    const char* number = colon == std::string::npos ? nullptr : value.c_str() + colon + 1;
+    char* end = nullptr;
+    const double parsed = number ? std::strtod(number, &end) : 0;
+    if (number && (end == number || *end != '\0')) return false;
+    if (name == "uniform" && !number) {
+        o.labelShape = Options::Labels::kUniform;
+    } else if (name == "zipf") {
+        o.labelShape = Options::Labels::kZipf;
+        if (number) o.zipfExponent = parsed;
+        if (!(o.zipfExponent > 0)) return false;
+    } else if (name == "one") {
+        o.labelShape = Options::Labels::kOne;
+        if (number) o.onePercent = parsed;
+        if (!(o.onePercent >= 0 && o.onePercent <= 100)) return false;
+    } else {
         return false;
     }
     return true;
@@ -210,6 +359,14 @@ bool Parse(int argc, char** argv, Options& o) {
             ++i;
         } else if (arg == "--other-xml" && hasValue) {
             o.otherPercent = std::atoi(argv[++i]);
+        } else if (arg == "--labels" && hasValue) {
+            if (!ParseLabels(argv[++i], o)) return false;
+        } else if (arg == "--plant-faults") {
+            o.plantFaults = true;
+        } else if (arg == "--plant-copies" && hasValue) {
+            o.plantCopies = std::atoi(argv[++i]);
+        } else if (arg == "--manifest" && hasValue) {
+            o.manifest = argv[++i];
         } else if (arg == "--catalogue" && hasValue) {
             o.catalogue = argv[++i];
         } else if (arg.rfind("--", 0) == 0) {
@@ -229,7 +386,30 @@ bool Parse(int argc, char** argv, Options& o) {
         if (!folder.has_filename()) folder = folder.parent_path();
         o.catalogue = folder.parent_path() / "catalogue.xml";
     }
+    if (o.manifest.empty()) {
+        fs::path folder = o.folder.lexically_normal();
+        if (!folder.has_filename()) folder = folder.parent_path();
+        o.manifest = folder.parent_path() / "planted.tsv";
+    }
     return true;
+}
+
+// The most and least used labels, so that a corpus's shape can be seen at once.
+void PrintLabelUses(const std::vector<long long>& uses) {
+    long long total = 0;
+    for (const long long n : uses) total += n;
+    if (total == 0) return;
+    std::vector<int> order(uses.size());
+    for (std::size_t l = 0; l < order.size(); ++l) order[l] = static_cast<int>(l);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return uses[a] > uses[b]; });
+    std::printf("hits per label:");
+    for (std::size_t i = 0; i < order.size() && i < 3; ++i) {
+        std::printf(" %s %lld (%.1f%%),", CanonicalLabel(order[i]).c_str(), uses[order[i]],
+                    100.0 * uses[order[i]] / total);
+    }
+    const int last = order.back();
+    std::printf(" ... fewest %s %lld; %lld entries\n", CanonicalLabel(last).c_str(), uses[last],
+                total);
 }
 
 }  // namespace
@@ -240,21 +420,39 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: %s <folder> [files=10000] [entries=100] [labels=50] [seed=1]\n"
                      "       [--sizes skewed] [--tree deep] [--names mixed] [--other-xml P]\n"
-                     "       [--catalogue PATH]\n",
+                     "       [--labels uniform|zipf[:S]|one[:P]] [--catalogue PATH]\n"
+                     "       [--plant-faults [--plant-copies N] [--manifest PATH]]\n",
                      argv[0]);
         return 2;
     }
     if (o.files < 0 || o.entries < 0 || o.labels <= 0 || o.otherPercent < 0 ||
-        o.otherPercent >= 100) {
+        o.otherPercent >= 100 || o.plantCopies <= 0) {
         std::fprintf(stderr, "counts must be positive, and --other-xml below 100\n");
         return 2;
     }
+    // Each planted case takes a file of its own, the files spread evenly over the corpus.
+    const std::vector<corpus::planting::TCase> cases =
+        o.plantFaults ? corpus::planting::Cases(CanonicalLabel(std::min(7, o.labels - 1)))
+                      : std::vector<corpus::planting::TCase>();
+    const long long planted = static_cast<long long>(cases.size()) * o.plantCopies;
+    if (planted > o.files) {
+        std::fprintf(stderr, "%lld planted cases need as many labelled files; give at least %lld\n",
+                     planted, planted);
+        return 2;
+    }
+    std::vector<int> caseOfFile(static_cast<std::size_t>(o.files), -1);
+    for (long long slot = 0; slot < planted; ++slot) {
+        caseOfFile[static_cast<std::size_t>((2 * slot + 1) * o.files / (2 * planted))] =
+            static_cast<int>(slot % static_cast<long long>(cases.size()));
+    }
+    std::vector<corpus::TPlanted> manifest;
 
     // The shapes draw from generators of their own, so that the entries stay those of the
     // plain corpus.
     std::mt19937 rng(o.seed);
     std::mt19937 shape(o.seed + 1000u);
     std::mt19937 other(o.seed + 2000u);
+    TLabelDraw draw(o);
     corpus::TreePlan plan;
     if (o.deepTree) plan = corpus::PlanDeepTree(static_cast<std::size_t>(o.files), o.seed);
     std::vector<fs::path> folderOf;  // each labelled file's folder
@@ -277,8 +475,21 @@ int main(int argc, char** argv) {
         const int entries = EntriesOf(o, shape);
         fewest = fewest < 0 ? entries : std::min(fewest, entries);
         most = std::max(most, entries);
-        const std::string xml = LabelledFile(f, entries, o, rng, shape);
-        if (!Write(dir / FileName(f, o, shape), xml)) return 1;
+        const int plant = caseOfFile[static_cast<std::size_t>(f)];
+        const std::vector<long long> usesBefore =
+            plant >= 0 ? draw.Uses() : std::vector<long long>();
+        const std::string xml = LabelledFile(f, entries, o, rng, shape, draw);
+        const fs::path path = dir / FileName(f, o, shape);
+        if (plant < 0) {
+            if (!Write(path, xml)) return 1;
+        } else {
+            const corpus::planting::TCase& c = cases[static_cast<std::size_t>(plant)];
+            if (c.file != corpus::planting::FileFault::kNone) draw.Forget(usesBefore);
+            if (!corpus::PlantCase(c, path, xml, Write, manifest)) {
+                std::fprintf(stderr, "cannot plant a fault at %s\n", path.string().c_str());
+                return 1;
+            }
+        }
         bytes += xml.size();
     }
 
@@ -293,7 +504,7 @@ int main(int argc, char** argv) {
         otherBytes += xml.size();
     }
 
-    const std::string catalogue = Catalogue(o);
+    const std::string catalogue = Catalogue(o, draw.Uses(), manifest);
     if (!o.catalogue.parent_path().empty()) fs::create_directories(o.catalogue.parent_path());
     if (!Write(o.catalogue, catalogue)) return 1;
 
@@ -304,7 +515,23 @@ int main(int argc, char** argv) {
         std::printf("%d other XML files (not labelled files), %.1f MB, beside them\n", others,
                     static_cast<double>(otherBytes) / 1e6);
     }
-    std::printf("catalogue of %d labels, %zu bytes: %s\n", o.labels, catalogue.size(),
-                o.catalogue.string().c_str());
+    if (o.labelShape != Options::Labels::kUniform) PrintLabelUses(draw.Uses());
+    std::printf(
+        "catalogue of %d labels, %zu bytes: %s\n",
+        o.labels +
+            (o.plantFaults ? static_cast<int>(std::size(corpus::kPlantedCatalogueLabels)) : 0),
+        catalogue.size(), o.catalogue.string().c_str());
+    if (o.plantFaults) {
+        if (!corpus::WriteManifest(o.manifest, manifest)) {
+            std::fprintf(stderr, "cannot write %s\n", o.manifest.string().c_str());
+            return 1;
+        }
+        std::printf("planted %lld cases in %lld labelled files and %zu in the catalogue: %s\n",
+                    planted, planted, manifest.size() - static_cast<std::size_t>(planted),
+                    o.manifest.string().c_str());
+        if (::geteuid() == 0) {
+            std::printf("running as root: the files of mode 000 can still be read by root\n");
+        }
+    }
     return 0;
 }
