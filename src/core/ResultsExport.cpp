@@ -131,7 +131,7 @@ std::string FullPath(const std::string& path) {
 
 // The error for a text file that cannot be written, with the system's reason.
 [[noreturn]] void FailTextFile(const std::string& path, const std::string& reason) {
-    throw FileCreateError("Cannot create file \"" + FullPath(path) + "\". " + reason);
+    throw FileCreateError("Cannot create file \"" + QuotedPath(FullPath(path)) + "\". " + reason);
 }
 
 }  // namespace
@@ -344,7 +344,7 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
     // The text file goes where the last three characters say "csv"; when they already do, it
     // would overwrite the document just written.
     if (TextFilePathFor(fnSave) == fnSave) {
-        throw UnsafePathError("Cannot save results to \"" + fnSave +
+        throw UnsafePathError("Cannot save results to \"" + QuotedPath(fnSave) +
                               "\": the text file would replace the results document. Choose a "
                               "name that does not end in \"csv\".");
     }
@@ -372,8 +372,9 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
     TAlongside text([files = pending.get(), &zoekwoord, &rows] {
         try {
             files->text_ = std::make_unique<xml::TBlockFileWriter>(
-                files->fnExcel_,
-                [path = files->fnExcel_](const std::string& reason) { FailTextFile(path, reason); });
+                files->fnExcel_, [path = files->fnExcel_](const std::string& reason) {
+                    FailTextFile(path, reason);
+                });
             WriteTextFile(*files->text_, zoekwoord, rows);
             files->text_->Finish();
         } catch (...) {

@@ -51,7 +51,8 @@ public:
 // writes neither file. A `fnSave` that is its own text-file path (ending in "csv") is refused
 // with UnsafePathError before anything is written. Errors are thrown as they occur: the
 // document's as XmlSaveError "Cannot save "<path>": <reason>", the text file's as
-// FileCreateError "Cannot create file "<absolute path>". <reason>" (fnExcel set).
+// FileCreateError "Cannot create file "<absolute path>". <reason>" (fnExcel set), each path
+// quoted as QuotedPath() gives it.
 //
 // The document is always well-formed XML 1.0 (see TZoekStreamWriter). In the text file a cell
 // holding a tab, CR, LF or double quote is written in double quotes with inner ones doubled;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "documents/Errors.h"
+#include "documents/MessageText.h"
 
 namespace gleanor::xml {
 
@@ -91,7 +92,7 @@ void TBlockFileWriter::Fail(int error) {
     file_.Discard();
     const std::string reason = std::strerror(error);
     if (fail_) fail_(reason);
-    throw XmlSaveError("Cannot save \"" + path_ + "\": " + reason);
+    throw XmlSaveError("Cannot save \"" + QuotedPath(path_) + "\": " + reason);
 }
 
 }  // namespace gleanor::xml
