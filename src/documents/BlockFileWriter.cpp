@@ -90,7 +90,7 @@ void TBlockFileWriter::Put(const char* data, std::size_t size) {
 void TBlockFileWriter::Fail(int error) {
     // The old file stays; the temporary goes at once rather than when the writer does.
     file_.Discard();
-    const std::string reason = std::strerror(error);
+    const std::string reason = ReplaceErrorText(error);
     if (fail_) fail_(reason);
     throw XmlSaveError("Cannot save \"" + QuotedPath(path_) + "\": " + reason);
 }

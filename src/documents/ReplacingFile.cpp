@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <set>
@@ -106,6 +107,12 @@ int ResolveLinks(const std::string& path, std::string& resolved) {
     return ELOOP;
 }
 
+// A file that no one may write: the read-only attribute of the systems the program comes from.
+// The mode bits decide, not access(): a program run by root may write anything.
+bool IsReadOnlyFile(const struct stat& status) {
+    return S_ISREG(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool ProcFdAvailable() {
     static const bool available = ::access("/proc/self/fd", X_OK) == 0;
     return available;
@@ -135,6 +142,11 @@ int RemoveStaleLocked(const std::string& folder) {
 
 }  // namespace
 
+std::string ReplaceErrorText(int error) {
+    if (error == kReadOnlyTarget) return "The file is read-only";
+    return std::strerror(error);
+}
+
 int internal::RemoveStaleTemporaries(const std::string& folder) {
     std::lock_guard<std::mutex> lock(registryMutex);
     return RemoveStaleLocked(folder);
@@ -155,6 +167,7 @@ int TReplacingFile::Open(const std::string& path, TLink link) {
     struct stat status;
     if (::lstat(target_.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) return EISDIR;
+        if (IsReadOnlyFile(status)) return kReadOnlyTarget;
         // The new file keeps the permissions of the one it replaces.
         if (S_ISREG(status.st_mode)) keepMode = status.st_mode & 0777;
     } else if (errno != ENOENT) {
@@ -229,7 +242,10 @@ int TReplacingFile::Sync() {
 
 int TReplacingFile::Stage() {
     struct stat status;
-    if (::lstat(target_.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return EISDIR;
+    if (::lstat(target_.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) return EISDIR;
+        if (IsReadOnlyFile(status)) return kReadOnlyTarget;
+    }
     return named_.empty() ? Name() : 0;
 }
 

@@ -7,11 +7,19 @@
 
 namespace gleanor::xml {
 
+// The error of a target that is a read-only file (no one may write it): it is refused, never
+// replaced, as the systems the program comes from refuse to replace a read-only file.
+inline constexpr int kReadOnlyTarget = -1;
+
+// The reason a message gives for an error of TReplacingFile: the system's description of an
+// error number, or "The file is read-only".
+std::string ReplaceErrorText(int error);
+
 // Writes a file in the folder of its target and puts it in the target's place by a rename, so
 // that the old file stays untouched until then and is never seen half written. The file is an
 // unnamed temporary where the file system has them, or else a hidden one named
 // ".<name>.gleanor-XXXXXX"; stale ones of that pattern are removed at the first save into a
-// folder. Every step returns 0 or the system's error number.
+// folder. Every step returns 0 or the system's error number, or kReadOnlyTarget.
 class TReplacingFile {
 public:
     // A link at the target: replaced by the new file (results), or followed so that the file it
@@ -24,7 +32,8 @@ public:
     TReplacingFile(const TReplacingFile&) = delete;
     TReplacingFile& operator=(const TReplacingFile&) = delete;
 
-    // Opens the temporary for `path`. A folder at the target fails with EISDIR.
+    // Opens the temporary for `path`. A folder at the target fails with EISDIR, a read-only
+    // file with kReadOnlyTarget.
     int Open(const std::string& path, TLink link);
     // Appends all `size` bytes.
     int Write(const char* data, std::size_t size);
@@ -32,8 +41,9 @@ public:
     void StartWriteBack(std::size_t offset, std::size_t size);
     // Waits until the file's bytes are on disk. A file system that cannot sync is no failure.
     int Sync();
-    // Everything short of replacing: fails with EISDIR when a folder is now at the target, and
-    // gives the temporary its name beside the target.
+    // Everything short of replacing: fails with EISDIR when a folder is now at the target or
+    // kReadOnlyTarget when the file there is now read-only, and gives the temporary its name
+    // beside the target.
     int Stage();
     // Renames the staged file over the target.
     int Place();

@@ -242,6 +242,52 @@ TEST_P(ResultFilesTest, AFolderThatAppearsAtATargetIsFoundBeforeEitherFileIsRepl
     }
 }
 
+// A read-only file (no write bit, whoever runs the program) is refused, not replaced, and so is
+// the pair it belongs to; also when it became read-only after the files were written.
+TEST_P(ResultFilesTest, AReadOnlyTargetIsRefusedAndNothingIsReplaced) {
+    struct Case {
+        const char* name;
+        bool document, text;  // which are read-only
+        bool afterWriting;
+    };
+    const Case cases[] = {
+        {"the document", true, false, false},
+        {"the text file", false, true, false},
+        {"both", true, true, false},
+        {"the document, made read-only after writing", true, false, true},
+        {"the text file, made read-only after writing", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string fnSave = dir.Write("Results_Music.xml", "old document");
+        const std::string csv = dir.Write("Results_Music.csv", "old text");
+        const auto makeReadOnly = [&] {
+            if (c.document) std::filesystem::permissions(fnSave, std::filesystem::perms(0444));
+            if (c.text) std::filesystem::permissions(csv, std::filesystem::perms(0444));
+        };
+        if (!c.afterWriting) makeReadOnly();
+        std::string fnExcel = "before";
+        TLines log;
+        std::string message;
+        try {
+            auto pending = WriteResults(fnSave, "Music", GridAsRows(kRows), kDatum);
+            if (c.afterWriting) makeReadOnly();
+            PlaceResults(*pending, fnExcel, log);
+        } catch (const Error& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.document
+                               ? "Cannot save \"" + fnSave + "\": The file is read-only"
+                               : "Cannot create file \"" + csv + "\". The file is read-only");
+        EXPECT_EQ(ReadFile(fnSave), "old document");
+        EXPECT_EQ(ReadFile(csv), "old text");
+        EXPECT_EQ(log.Count(), 0u);
+        EXPECT_EQ(Names(dir.Path()),
+                  (std::set<std::string>{"Results_Music.xml", "Results_Music.csv"}));
+    }
+}
+
 TEST_P(ResultFilesTest, ATargetNameOfNearlyTheLongestLengthIsSaved) {
     // 250 bytes: the temporary's name must be cut to fit, at a character.
     const std::string e = "\xC3\xA9";
