@@ -18,8 +18,10 @@ std::string ReplaceErrorText(int error);
 // Writes a file in the folder of its target and puts it in the target's place by a rename, so
 // that the old file stays untouched until then and is never seen half written. The file is an
 // unnamed temporary where the file system has them, or else a hidden one named
-// ".<name>.gleanor-XXXXXX"; stale ones of that pattern are removed at the first save into a
-// folder. Every step returns 0 or the system's error number, or kReadOnlyTarget.
+// ".<name>.gleanor-" followed by six random characters and four that check them and the name,
+// so that only the program makes such names. A save removes the stale temporaries that an
+// earlier run, ended before it was done, left for the same target, and no other file. Every step
+// returns 0 or the system's error number, or kReadOnlyTarget.
 class TReplacingFile {
 public:
     // A link at the target: replaced by the new file (results), or followed so that the file it
@@ -64,9 +66,6 @@ private:
 namespace internal {
 // Whether unnamed temporaries are tried; tests switch it off to take the named path.
 extern std::atomic<bool> useUnnamedTemporaries;
-// Removes every stale temporary of ours in `folder`: those of the name pattern that no open
-// save holds. Returns how many were removed.
-int RemoveStaleTemporaries(const std::string& folder);
 }  // namespace internal
 
 }  // namespace gleanor::xml
