@@ -17,10 +17,15 @@
 #include "documents/BlockFileWriter.h"
 #include "documents/Errors.h"
 #include "documents/MessageText.h"
+#include "documents/PlacementLock.h"
 #include "documents/XmlEscape.h"
 #include "documents/ZoekStreamWriter.h"
 
 namespace gleanor {
+
+namespace internal {
+std::function<void()> betweenPairRenames;
+}  // namespace internal
 
 namespace {
 
@@ -422,9 +427,13 @@ void TPendingResults::PlacePair() {
         if (textError_) std::rethrow_exception(textError_);
         textSync = text_->Sync();
     });
+    // Another program saving the same pair waits meanwhile, so that the pair left is all its
+    // or all ours.
+    const xml::TPlacementLock lock({document.Folder(), text_->Folder()});
     document.Stage(0);
     asText([&] { text_->Stage(textSync); });
     document.Place();
+    if (internal::betweenPairRenames) internal::betweenPairRenames();
     asText([&] { text_->Place(); });
 }
 

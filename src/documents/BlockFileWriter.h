@@ -68,6 +68,8 @@ public:
     void Replace(int syncError);
     void Stage(int syncError);
     void Place();
+    // The folder the file is put in place in.
+    const std::string& Folder() const { return file_.Folder(); }
 
 private:
     void MakeRoom(std::size_t size);

@@ -51,6 +51,8 @@ public:
     int Place();
     // Removes the temporary; the target stays as it was.
     void Discard();
+    // The folder the file is put in place in (after Open).
+    const std::string& Folder() const { return folder_; }
 
 private:
     int Name();
