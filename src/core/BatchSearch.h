@@ -33,11 +33,12 @@ struct TSearchState {
 
 // What the batch works on.
 struct TBatchInput {
-    std::vector<std::string> labels;                   // the catalogue's names (column 3), in order
-    std::shared_ptr<const TFoundFiles> files;          // the found-files list
-    std::string schrijfDir;                            // the write directory
-    std::string datum;                                 // the date written into every document
-    std::size_t memoryBudget = std::size_t{64} << 20;  // hits held in memory before spilling
+    std::vector<std::string> labels;           // the catalogue's names (column 3), in order
+    std::shared_ptr<const TFoundFiles> files;  // the found-files list
+    std::string schrijfDir;                    // the write directory
+    std::string datum;                         // the date written into every document
+    // Hits held in memory before they go to a temporary file (less where memory is scarce).
+    std::size_t memoryBudget = std::size_t{64} << 20;
 };
 
 // Refuses a write directory that is empty or the file system's root, before anything happens.
@@ -50,7 +51,9 @@ void CheckWriteDirectory(const std::string& schrijfDir);
 // and the memory used does not grow with the number of files beyond one label's results.
 // A stop asked for through `work` ends the batch before the next label is saved, with the labels
 // before it in place and the line "Batch cancelled before label <name>" logged; it raises
-// TCancelled.
+// TCancelled. Running out of memory raises OutOfMemoryError "Cannot keep the hits of the labels:
+// the memory available is too small for the batch's hit budget of <n> MB", naming no file; a
+// failure of the temporary file that takes the hits beyond the budget names that file.
 void SearchAllLabels(const TBatchInput& input, TSearchState& state, TWork* work = nullptr);
 
 }  // namespace gleanor

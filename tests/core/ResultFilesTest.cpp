@@ -153,27 +153,6 @@ TEST_P(ResultFilesTest, UntilPlacedTheOldFilesStandAndADroppedExportLeavesNothin
     EXPECT_EQ(ReadFile(csv), "old text");
 }
 
-// Limits the size of any file the process writes, so that a write fails as on a full disk
-// (with "File too large" instead of "No space left on device").
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit old_{};
-    void (*previous_)(int) = nullptr;
-};
-
 TEST_P(ResultFilesTest, AFailedWriteGivesTheSystemsReasonAndLeavesBothOldFiles) {
     // Rows whose text doubles in the text file, where each quote is written twice.
     Rows quotes = kRows;
@@ -199,7 +178,7 @@ TEST_P(ResultFilesTest, AFailedWriteGivesTheSystemsReasonAndLeavesBothOldFiles) 
         TLines log;
         std::string message;
         {
-            FileSizeLimit limit(c.limit);
+            test::FileSizeLimit limit(c.limit);
             message = Save(fnSave, c.rows, fnExcel, log);
         }
         EXPECT_EQ(message, c.textFails ? "Cannot create file \"" + csv + "\". File too large"
