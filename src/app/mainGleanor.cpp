@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "app/ElidedTipDelegate.h"
 #include "app/ImageLijst.h"
@@ -263,12 +264,15 @@ void TformGleanor::BuildSettingsTab() {
     Label16 = new QLabel(QStringLiteral("Title of the program"), gbSettings);
     Label16->setFont(Bold(Label16->font()));
     AddWithMargins(layout, Label16, 20, 20, 20, 0);
+    // An edit field keeps 32,767 characters unless told otherwise: the texts are kept whole.
     edTitel = new QLineEdit(gbSettings);
+    edTitel->setMaxLength(std::numeric_limits<int>::max());
     AddWithMargins(layout, edTitel, 20, 0, 20, 10);
     Label15 = new QLabel(QStringLiteral("Description"), gbSettings);
     Label15->setFont(Bold(Label15->font()));
     AddWithMargins(layout, Label15, 20, 0, 20, 0);
     edDescription = new QLineEdit(gbSettings);
+    edDescription->setMaxLength(std::numeric_limits<int>::max());
     AddWithMargins(layout, edDescription, 20, 0, 20, 10);
 
     btOpenLeesDir = FlatButton(QStringLiteral("Select the \"Default Read directory\""),
