@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "app/ElidedLabel.h"
 #include "app/ElidedTipDelegate.h"
 #include "app/ImageLijst.h"
 #include "app/MenuBarStyle.h"
@@ -316,7 +317,7 @@ void TformGleanor::BuildSettingsTab() {
     buttonBox->setContentsMargins(0, 5, 0, 10);
     buttonBox->addWidget(btSlaInstellingenOp);
     panelLayout->addLayout(buttonBox);
-    laFilenaam = new QLabel(Panel7);
+    laFilenaam = new TElidedLabel(Panel7);
     auto* nameBox = new QVBoxLayout;
     nameBox->setContentsMargins(20, 5, 0, 10);
     nameBox->addWidget(laFilenaam);
@@ -324,7 +325,7 @@ void TformGleanor::BuildSettingsTab() {
     AddWithMargins(layout, Panel7, 20, 0, 20, 0);
 
     layout->addStretch(1);
-    laFooter5 = new QLabel(gbSettings);
+    laFooter5 = new TElidedLabel(gbSettings);
     laFooter5->setFixedHeight(25);
     AddWithMargins(layout, laFooter5, 20, 5, 20, 5);
 }
@@ -423,8 +424,9 @@ void TformGleanor::BuildFooter() {
     auto* layout = new QVBoxLayout(reFooter);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    for (QLabel** label : {&laFooter1, &laFooter2, &laFooter3}) {
-        *label = new QLabel(reFooter);
+    // Paths of any length: cut to fit, whole in the tooltip, never widening the window.
+    for (TElidedLabel** label : {&laFooter1, &laFooter2, &laFooter3}) {
+        *label = new TElidedLabel(reFooter);
         (*label)->setFixedHeight(20);
         AddWithMargins(layout, *label, 10, 3, 10, 0);
     }
@@ -602,11 +604,11 @@ void TformGleanor::RunHandler(const std::function<void()>& handler) {
 
 void TformGleanor::RefreshViews() {
     const TShown& shown = session_.Shown();
-    laFilenaam->setText(Q(shown.laFilenaam));
-    laFooter1->setText(Q(shown.laFooter1));
-    laFooter2->setText(Q(shown.laFooter2));
-    laFooter3->setText(Q(shown.laFooter3));
-    laFooter5->setText(Q(shown.laFooter5));
+    laFilenaam->SetText(Q(shown.laFilenaam));
+    laFooter1->SetText(Q(shown.laFooter1));
+    laFooter2->SetText(Q(shown.laFooter2));
+    laFooter3->SetText(Q(shown.laFooter3));
+    laFooter5->SetText(Q(shown.laFooter5));
     edLeesDir->setText(Q(shown.edLeesDir));
     edSchrijfDir->setText(Q(shown.edSchrijfDir));
     edAvailableLabels->setText(Q(shown.edAvailableLabels));
