@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "documents/Errors.h"
+#include "documents/LongPath.h"
 
 namespace gleanor::xml {
 
@@ -45,7 +46,7 @@ TInputFile::TInputFile(const std::string& path) {
     // Not blocking, so that opening a named pipe returns at once; the kind is checked on what
     // was opened, so a link swapped in between cannot slip past.
     do {
-        fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        fd_ = OpenPath(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) {
         const int error = errno;
