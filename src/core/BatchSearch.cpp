@@ -416,9 +416,13 @@ public:
     // Raises the error of an entry whose name cannot be read: every search stops there. A value
     // not in plain form goes through the entry's accessor, which fills in what is missing or
     // raises the error, exactly as the search does; such an error marks the group as failed.
-    void IndexFile(std::uint32_t file, const IXMLMijnlabelsType& doc, const TFoundEntries& found) {
+    // A stop asked for through `stop` raises TCancelled part-way through a large file.
+    void IndexFile(std::uint32_t file, const IXMLMijnlabelsType& doc, const TFoundEntries& found,
+                   const TStopRequest& stop) {
         const char* bytes = found.bytes.data();
+        std::size_t read = 0;
         for (const TFoundEntries::TEntry& e : found.entries) {
+            if (++read % kEntriesBetweenStops == 0) stop.Check();
             std::string read[kValues];  // values read through an accessor
             std::string_view values[kValues];
             bool plain = true;
@@ -552,7 +556,7 @@ private:
         const TFoundFiles& files = *input_.files;
         const std::size_t count = files.Count();
         if (work_) work_->Begin(count);
-        TReadAhead loader(files.Items(), FindEntries);
+        TReadAhead loader(files.Items(), FindEntries, 0, work_ ? &work_->CancelFlag() : nullptr);
         std::unique_ptr<TPrepared> found;
         for (std::size_t j = 0; j < count; ++j) {
             if (work_) work_->Step(j, files[j]);
@@ -560,7 +564,8 @@ private:
                 NamingFile(files[j], [&] {
                     state_.mijnLabels = loader.Next(&found);
                     index_.IndexFile(static_cast<std::uint32_t>(j), state_.mijnLabels,
-                                     static_cast<const TFoundEntries&>(*found));
+                                     static_cast<const TFoundEntries&>(*found),
+                                     work_ ? TStopRequest(&work_->CancelFlag()) : TStopRequest());
                 });
             } catch (const TCancelled&) {
                 throw;

@@ -125,7 +125,7 @@ TSearchCounts SearchLabel(const std::string& zoekwoord,
     if (work) work->Begin(fileCount);
     TSearchCounts counts;
     results.Reset(files);
-    TReadAhead loader(files->Items(), FindNames);
+    TReadAhead loader(files->Items(), FindNames, 0, work ? &work->CancelFlag() : nullptr);
     std::unique_ptr<TPrepared> prepared;
     for (std::size_t i = 0; i < fileCount; ++i) {
         const std::string& path = (*files)[i];
@@ -135,9 +135,14 @@ TSearchCounts SearchLabel(const std::string& zoekwoord,
         NamingFile(path, [&] {
             mijnLabels = loader.Next(&prepared);
             bool fileHit = false;
+            std::size_t read = 0;
             // The entries are those of mijnLabels->Mijnlabel(), bound straight to their nodes.
             for (const TEntryNames::TEntry& found :
                  static_cast<const TEntryNames&>(*prepared).entries) {
+                // A file of millions of entries takes a while: a stop need not wait for its end.
+                if (work && ++read % kEntriesBetweenStops == 0 && work->Cancelled()) {
+                    throw TCancelled{};
+                }
                 std::optional<xml::mijn_labels::TXMLMijnlabelType> entry;
                 if (!found.naam) entry.emplace(mijnLabels->OwnerDocument(), found.node);
                 if (!isMatch(found.naam ? std::string_view(found.naam) : entry->Naam())) continue;
