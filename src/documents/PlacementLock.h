@@ -2,6 +2,7 @@
 // Keeping other savers out of a folder while a pair of files is put in place there, so that two
 // programs saving the same pair at once never leave one file of each.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ inline constexpr char kPlacementLockName[] = ".gleanor-saving.lock";
 // the files are put in place there without it, as before, rather than not saved.
 class TPlacementLock {
 public:
+    // Throws XmlSaveError "Another program has been saving into this folder for too long; try
+    // again once it is done (it holds the file .gleanor-saving.lock)", naming the folder, when
+    // another saver holds a folder for longer than a save takes (30 seconds): one that was
+    // stopped must not keep this one waiting for ever.
     explicit TPlacementLock(std::vector<std::string> folders);
     // Removes the lock files and lets the next saver in.
     ~TPlacementLock();
@@ -26,6 +31,8 @@ public:
     TPlacementLock& operator=(const TPlacementLock&) = delete;
 
 private:
+    void Release();
+
     struct THeld {
         std::string path;  // of the lock file
         int fd;
@@ -36,6 +43,8 @@ private:
 namespace internal {
 // Called with the folder when another saver holds it and this one is about to wait (tests).
 extern std::function<void(const std::string& folder)> onPlacementLockBusy;
+// How long a saver waits for a folder another holds (tests shorten it).
+extern std::chrono::milliseconds placementLockPatience;
 }  // namespace internal
 
 }  // namespace gleanor::xml

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 
 #include "core/LabelledFiles.h"
 #include "core/ResultsExport.h"
+#include "documents/Errors.h"
 #include "documents/PlacementLock.h"
 #include "support/TestSupport.h"
 
@@ -121,6 +123,43 @@ TEST(TwoSaversTest, ASecondSaverWaitsWhileTheFirstPutsItsPairInPlace) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Results_Music.csv", "Results_Music.xml"}));
+}
+
+// A saver that holds the folder far longer than a save takes (it was stopped) does not keep the
+// next one waiting for ever: that one gives up, names the folder, and replaces nothing.
+TEST(TwoSaversTest, AFolderHeldTooLongIsGivenUpWithoutReplacingAnything) {
+    TempDir dir;
+    const std::string fnSave = dir.Write("Results_Music.xml", "old document");
+    const std::string csv = dir.Write("Results_Music.csv", "old text");
+    const std::string lockFile = dir.Write(xml::kPlacementLockName, "");
+    const int holder = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    xml::internal::placementLockPatience = std::chrono::milliseconds(50);
+    std::string fnExcel = "before";
+    TLines log;
+    try {
+        SaveResults(fnSave, "Music", test::ResultsGrid(test::kResultsRows), test::kResultsDatum,
+                    fnExcel, log);
+        ADD_FAILURE() << "no error";
+    } catch (const XmlSaveError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Another program has been saving into this folder for too long; try again once "
+                  "it is done (it holds the file .gleanor-saving.lock)");
+        EXPECT_EQ(e.file(), dir.Path());
+    }
+    xml::internal::placementLockPatience = std::chrono::seconds(30);
+    ::close(holder);
+    EXPECT_EQ(ReadFile(fnSave), "old document");
+    EXPECT_EQ(ReadFile(csv), "old text");
+    EXPECT_EQ(fnExcel, "before");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{xml::kPlacementLockName, "Results_Music.csv",
+                                               "Results_Music.xml"}));
 }
 
 // Where the folder cannot have the lock, the pair is saved without it rather than not at all.
