@@ -36,6 +36,9 @@ public:
     virtual void ShowError(const QString& message) = 0;
     // Task-modal box titled "Application Error" naming the kind of error and its message.
     virtual void ShowApplicationError(const QString& kind, const QString& message) = 0;
+    // Modal warning box titled `title` with the message and one OK button: work that ended but
+    // passed something over.
+    virtual void ShowWarning(const QString& title, const QString& message) = 0;
 };
 
 }  // namespace gleanor

@@ -5,6 +5,7 @@
 
 #include "app/Dialogs.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace gleanor {
@@ -21,9 +22,13 @@ public:
     bool ExecuteSave(TFileDialoog& dialog) override;
     void ShowError(const QString& message) override;
     void ShowApplicationError(const QString& kind, const QString& message) override;
+    void ShowWarning(const QString& title, const QString& message) override;
 
     // "Name|*.ext|..." as Qt name filters ("Name (*.ext)").
     static QStringList NameFilters(const QString& filter);
+    // The file a save dialog that was just accepted names when its typed name holds a double
+    // quote, taken as typed in the folder shown; "" when Qt's own answer stands.
+    static QString TypedSaveName(const QFileDialog& box);
 
 private:
     bool Execute(TFileDialoog& dialog, bool save);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,16 +27,19 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 #include "app/ElidedLabel.h"
 #include "app/ElidedTipDelegate.h"
 #include "app/ImageLijst.h"
 #include "app/MenuBarStyle.h"
+#include "app/PanelFrame.h"
 #include "app/StringGridModel.h"
 #include "app/StringListModel.h"
 #include "app/WindowGeometry.h"
 #include "core/ErrorBoxText.h"
+#include "core/LabelSearch.h"
 #include "core/Paths.h"
 #include "documents/Errors.h"
 
@@ -48,9 +52,16 @@ const char* const kFolderTooltip =
 const char* const kHint =
     "(select at the right side the label you want to search for. Once done, click on the Search "
     "box above)";
+const char* const kLabelfilesHint =
+    "Choose Label files \u25B8 Select Labels files directories to find your labelled files";
 // Progress is shown this often while work runs: often enough to look alive, rarely enough to
 // cost nothing next to the work.
 constexpr int kProgressMilliseconds = 50;
+// How long the line that says what completed work did stays, long enough to be read.
+constexpr int kMeldingMilliseconds = 8000;
+// Lines added to "Rommel" in one turn of the event loop: a few milliseconds' work, so that a
+// search that logs 20,000 files does not hold the window while the memo lays them out.
+constexpr std::size_t kRommelSlice = 2000;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -189,6 +200,7 @@ void TformGleanor::BuildLayout() {
 
     BuildProgress();
     layout->addWidget(paProgress);
+    layout->addWidget(laMelding);
     BuildFooter();
     layout->addWidget(Footer);
 }
@@ -296,13 +308,22 @@ void TformGleanor::BuildSettingsTab() {
     Panel9 = FolderRow(edAvailableLabels, imALabel, gbSettings);
     AddWithMargins(layout, Panel9, 20, 0, 20, 10);
 
+    // The spacer above the save button holds the one setting that is not a path.
     Panel1 = new QWidget(gbSettings);
     Panel1->setFixedHeight(40);
+    auto* choiceLayout = new QHBoxLayout(Panel1);
+    choiceLayout->setContentsMargins(0, 0, 0, 10);
+    laOnleesbaar = new QLabel(QStringLiteral("When a labelled file cannot be read:"), Panel1);
+    laOnleesbaar->setFont(Bold(laOnleesbaar->font()));
+    cmbOnleesbaar = new QComboBox(Panel1);
+    cmbOnleesbaar->addItems({QStringLiteral("stop"), QStringLiteral("skip it and report")});
+    laOnleesbaar->setBuddy(cmbOnleesbaar);
+    choiceLayout->addWidget(laOnleesbaar);
+    choiceLayout->addWidget(cmbOnleesbaar);
+    choiceLayout->addStretch(1);
     AddWithMargins(layout, Panel1, 20, 0, 20, 0);
 
-    Panel7 = new QFrame(gbSettings);
-    Panel7->setFrameShape(QFrame::StyledPanel);
-    Panel7->setFrameShadow(QFrame::Raised);
+    Panel7 = new TPanelFrame(gbSettings);
     Panel7->setFixedHeight(40);
     auto* panelLayout = new QHBoxLayout(Panel7);
     panelLayout->setContentsMargins(0, 0, 0, 0);
@@ -343,6 +364,13 @@ void TformGleanor::BuildLabelFilesTab() {
     lbLabelfiles->setUniformItemSizes(true);
     lbLabelfiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(lbLabelfiles);
+    laLabelfilesHint = new QLabel(QString::fromUtf8(kLabelfilesHint), lbLabelfiles->viewport());
+    laLabelfilesHint->setAlignment(Qt::AlignCenter);
+    laLabelfilesHint->setWordWrap(true);
+    laLabelfilesHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    laLabelfilesHint->setForegroundRole(QPalette::PlaceholderText);
+    auto* hintLayout = new QVBoxLayout(lbLabelfiles->viewport());
+    hintLayout->addWidget(laLabelfilesHint);
 }
 
 void TformGleanor::BuildAvailableLabelsTab() {
@@ -383,9 +411,12 @@ void TformGleanor::BuildAvailableLabelsTab() {
     cbDoAll = new QCheckBox(QStringLiteral("Do All labels"), gbSearch);
     AddWithMargins(layout, cbDoAll, 5, 5, 5, 5);
     layout->addStretch(1);
+    // The counts may name their label or say where a search stopped: wrapped in the narrow box.
     laAantalGevondenFiles = new QLabel(QStringLiteral("Nothing found"), gbSearch);
+    laAantalGevondenFiles->setWordWrap(true);
     AddWithMargins(layout, laAantalGevondenFiles, 5, 5, 5, 5);
     laAantalGevondenItems = new QLabel(QStringLiteral("Nothing found"), gbSearch);
+    laAantalGevondenItems->setWordWrap(true);
     AddWithMargins(layout, laAantalGevondenItems, 5, 5, 5, 5);
     tabLayout->addWidget(gbSearch);
 
@@ -456,6 +487,19 @@ void TformGleanor::BuildProgress() {
     scCancel->setEnabled(false);
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(kProgressMilliseconds);
+
+    laMelding = new QLabel(this);
+    laMelding->setTextFormat(Qt::PlainText);
+    laMelding->setContentsMargins(10, 4, 10, 4);
+    // A long folder must not widen the window.
+    laMelding->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    laMelding->hide();
+    rommelTimer_ = new QTimer(this);
+    rommelTimer_->setSingleShot(true);
+    rommelTimer_->setInterval(0);
+    meldingTimer_ = new QTimer(this);
+    meldingTimer_->setSingleShot(true);
+    meldingTimer_->setInterval(kMeldingMilliseconds);
 }
 
 void TformGleanor::ConnectHandlers() {
@@ -497,12 +541,15 @@ void TformGleanor::ConnectHandlers() {
         {imALabel, "imALabel"},
         {edAvailableLabels, "edAvailableLabels"},
         {Panel1, "Panel1"},
+        {laOnleesbaar, "laOnleesbaar"},
+        {cmbOnleesbaar, "cmbOnleesbaar"},
         {Panel7, "Panel7"},
         {btSlaInstellingenOp, "btSlaInstellingenOp"},
         {laFilenaam, "laFilenaam"},
         {laFooter5, "laFooter5"},
         {gbLabelFiles, "gbLabelFiles"},
         {lbLabelfiles, "lbLabelfiles"},
+        {laLabelfilesHint, "laLabelfilesHint"},
         {gbSearch, "gbSearch"},
         {Label2, "Label2"},
         {laZoekOp, "laZoekOp"},
@@ -518,6 +565,7 @@ void TformGleanor::ConnectHandlers() {
         {pbProgress, "pbProgress"},
         {laProgress, "laProgress"},
         {btCancel, "btCancel"},
+        {laMelding, "laMelding"},
         {Footer, "Footer"},
         {reFooter, "reFooter"},
         {laFooter1, "laFooter1"},
@@ -542,6 +590,7 @@ void TformGleanor::ConnectHandlers() {
     wire(btSlaInstellingenOp, &QToolButton::clicked, &TformGleanor::btSlaInstellingenOpClick);
     wire(btZoekLabels, &QPushButton::clicked, &TformGleanor::btZoekLabelsClick);
     wire(cbDoAll, &QCheckBox::toggled, &TformGleanor::cbDoAllChange);
+    wire(cmbOnleesbaar, &QComboBox::currentIndexChanged, &TformGleanor::cmbOnleesbaarChange);
     connect(sgZoekResultaten, &QTableView::clicked, this, [this](const QModelIndex& index) {
         const int column = index.column();
         const int row = index.row();
@@ -550,6 +599,8 @@ void TformGleanor::ConnectHandlers() {
     connect(btCancel, &QPushButton::clicked, this, &TformGleanor::CancelWork);
     connect(scCancel, &QShortcut::activated, this, &TformGleanor::CancelWork);
     connect(progressTimer_, &QTimer::timeout, this, &TformGleanor::ShowProgress);
+    connect(meldingTimer_, &QTimer::timeout, laMelding, &QLabel::hide);
+    connect(rommelTimer_, &QTimer::timeout, this, &TformGleanor::ShowLog);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -583,6 +634,7 @@ void TformGleanor::InitWindow() {
 void TformGleanor::RunHandler(const std::function<void()>& handler) {
     std::string message;
     std::string file;
+    std::string where;
     bool failed = false;
     try {
         handler();
@@ -590,6 +642,7 @@ void TformGleanor::RunHandler(const std::function<void()>& handler) {
         failed = true;
         message = e.what();
         file = e.file();
+        where = e.where();
     } catch (const std::exception& e) {
         failed = true;
         message = e.what();
@@ -599,7 +652,7 @@ void TformGleanor::RunHandler(const std::function<void()>& handler) {
     }
     // Show the state the handler left before the box, so the user sees what a failure kept.
     RefreshViews();
-    if (failed) dialogs_.ShowError(Q(ErrorBoxText(message, file)));
+    if (failed) dialogs_.ShowError(Q(ErrorBoxText(message, file, where)));
 }
 
 void TformGleanor::RefreshViews() {
@@ -621,16 +674,23 @@ void TformGleanor::RefreshViews() {
     if (shown.settingsShown != shownSettings_) {
         edTitel->setText(Q(shown.edTitel));
         edDescription->setText(Q(shown.edDescription));
+        const QSignalBlocker quiet(cmbOnleesbaar);
+        cmbOnleesbaar->setCurrentIndex(session_.SkipUnreadable() ? 1 : 0);
         shownSettings_ = shown.settingsShown;
     }
 
     if (session_.Found().get() != shownFiles_) {
         lbLabelfilesModel->SetItems(session_.Found()->Items());
         shownFiles_ = session_.Found().get();
+        laLabelfilesHint->setVisible(session_.Found()->Count() == 0);
     }
     sgZoekResultatenModel->Refresh();
     sgFilesMetLabelModel->Refresh();
 
+    ShowLog();
+}
+
+void TformGleanor::ShowLog() {
     // The log only grows between clears: only what is new is added, and the view follows the
     // newest line unless the user scrolled up to read.
     const TLines& log = session_.Log();
@@ -642,8 +702,9 @@ void TformGleanor::RefreshViews() {
         rommelLines_ = 0;
     }
     if (rommelLines_ < log.Count()) {
+        const std::size_t last = std::min(log.Count(), rommelLines_ + kRommelSlice);
         QString added;
-        for (std::size_t i = rommelLines_; i < log.Count(); ++i) {
+        for (std::size_t i = rommelLines_; i < last; ++i) {
             if (i > 0) added += QLatin1Char('\n');
             added += Q(log[i]);
         }
@@ -651,13 +712,25 @@ void TformGleanor::RefreshViews() {
         QTextCursor end(meRommel->document());
         end.movePosition(QTextCursor::End);
         end.insertText(added);
-        rommelLines_ = log.Count();
+        rommelLines_ = last;
         bar->setValue(atEnd ? bar->maximum() : keep);
     }
+    if (rommelLines_ < log.Count()) rommelTimer_->start();
 }
 
 void TformGleanor::Show(const TOutcome& outcome) {
     if (outcome.tab) tcData->setCurrentWidget(TabWidget(*outcome.tab));
+    if (!outcome.notice.empty()) {
+        laMelding->setText(Q(outcome.notice));
+        laMelding->show();
+        meldingTimer_->start();
+    }
+    // The box lists a few; "Rommel" lists them all.
+    constexpr std::size_t kListed = 20;
+    if (!outcome.skipped.empty()) {
+        dialogs_.ShowWarning(QStringLiteral("Files skipped"),
+                             Q(SkippedReport(outcome.skipped, kListed)));
+    }
 }
 
 QWidget* TformGleanor::TabWidget(TTab tab) const {
@@ -684,6 +757,8 @@ void TformGleanor::StartJob(std::unique_ptr<TJob> job) {
     if (!job || job_) return;
     job_ = std::move(job);
     work_ = std::make_unique<TWork>();
+    meldingTimer_->stop();
+    laMelding->hide();
     SetBusy(true);
     TJob* running = job_.get();
     TWork* work = work_.get();
@@ -701,7 +776,9 @@ void TformGleanor::FinishJob() {
     const std::unique_ptr<TJob> job = std::move(job_);
     work_.reset();
     SetBusy(false);
-    RunHandler([&] { Show(job->Finish()); });
+    TOutcome outcome;
+    RunHandler([&] { outcome = job->Finish(); });
+    Show(outcome);
 }
 
 void TformGleanor::StopJob() {
@@ -732,7 +809,7 @@ void TformGleanor::SetBusy(bool busy) {
     }
     for (QWidget* control : std::initializer_list<QWidget*>{
              btZoekLabels, cbDoAll, btOpenLeesDir, btOpenSchrijfDir, btSelecteerBeschikbareLabels,
-             btSlaInstellingenOp, sgZoekResultaten}) {
+             btSlaInstellingenOp, sgZoekResultaten, cmbOnleesbaar}) {
         control->setEnabled(!busy);
     }
     miSave->setEnabled(!busy && session_.Shown().miSaveEnabled);
@@ -753,27 +830,44 @@ void TformGleanor::ShowProgress() {
     if (!work_ || work_->Cancelled()) return;
     const TProgressSnapshot p = work_->Snapshot();
     const QString current = Q(p.current);
+    const QString skipped = p.skipped ? QStringLiteral(", %1 skipped").arg(p.skipped) : QString();
+    // A view counts in int; progress is shown in thousandths for any number of files.
+    constexpr int kWhole = 1000;
+    const auto share = [](std::size_t done, std::size_t total) {
+        return total ? static_cast<int>(done * kWhole / total) : 0;
+    };
     QString text;
     if (job_->Kind() == TJob::TKind::Scan) {
         pbProgress->setRange(0, 0);  // the number of folders is not known in advance
-        text = QStringLiteral("Looking for labelled files in ") + current;
-    } else if (p.labels > 0) {
-        pbProgress->setRange(0, static_cast<int>(p.labels));
-        pbProgress->setValue(static_cast<int>(p.label - 1));
-        text = QStringLiteral("Saving label %1 of %2: %3").arg(p.label).arg(p.labels).arg(current);
+        text = QStringLiteral("Looking for labelled files in %1 (%2 found so far)")
+                   .arg(current)
+                   .arg(p.found);
+    } else if (job_->Kind() == TJob::TKind::Batch) {
+        // One bar over both phases: the reading of the files, then the writing of the labels.
+        pbProgress->setRange(0, kWhole);
+        if (p.labels == 0) {
+            pbProgress->setValue(share(p.done, p.total) / 2);
+            text = QStringLiteral("Reading files 1/2 (file %1 of %2%3): %4")
+                       .arg(p.done + (p.done < p.total ? 1 : 0))
+                       .arg(p.total)
+                       .arg(skipped, current);
+        } else {
+            pbProgress->setValue(kWhole / 2 + share(p.label - 1, p.labels) / 2);
+            text = QStringLiteral("Writing results 2/2 (label %1 of %2%3): %4")
+                       .arg(p.label)
+                       .arg(p.labels)
+                       .arg(skipped, current);
+        }
     } else if (job_->Kind() == TJob::TKind::Save) {
         pbProgress->setRange(0, 0);
         text = QStringLiteral("Saving the results");
     } else {
-        // A view counts in int; progress is shown in thousandths for any number of files.
-        pbProgress->setRange(0, 1000);
-        pbProgress->setValue(p.total ? static_cast<int>(p.done * 1000 / p.total) : 0);
-        text = QStringLiteral("%1 file %2 of %3: %4")
-                   .arg(job_->Kind() == TJob::TKind::Batch ? QStringLiteral("Reading")
-                                                           : QStringLiteral("Searching"))
+        pbProgress->setRange(0, kWhole);
+        pbProgress->setValue(share(p.done, p.total));
+        text = QStringLiteral("Searching file %1 of %2%3: %4")
                    .arg(p.done + (p.done < p.total ? 1 : 0))
                    .arg(p.total)
-                   .arg(current);
+                   .arg(skipped, current);
     }
     laProgress->setText(text);
 }
@@ -833,6 +927,10 @@ void TformGleanor::sgZoekResultatenCellClick(int /*column*/, int row) {
 void TformGleanor::miSearchLabelClick() { Show(session_.ShowCatalogue()); }
 
 void TformGleanor::cbDoAllChange() { session_.SetDoAll(cbDoAll->isChecked()); }
+
+void TformGleanor::cmbOnleesbaarChange() {
+    session_.SetSkipUnreadable(cmbOnleesbaar->currentIndex() == 1);
+}
 
 void TformGleanor::btZoekLabelsClick() { StartJob(session_.Search()); }
 

@@ -21,6 +21,7 @@
 class QAction;
 class QCheckBox;
 class QCloseEvent;
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -65,6 +66,8 @@ public:
     void btSelecteerBeschikbareLabelsClick();
     // Writes the Settings tab into the settings file, then reads and shows it again.
     void btSlaInstellingenOpClick();
+    // "When a labelled file cannot be read": stop, or skip it and report.
+    void cmbOnleesbaarChange();
     // Read-directory choice and discovery of the labelled files below it.
     void miOpenClick();
     // Opens a catalogue file and shows it in the catalogue grid.
@@ -121,7 +124,10 @@ private:
     void RunHandler(const std::function<void()>& handler);
     // Shows the session's state in the controls.
     void RefreshViews();
-    // Shows what an action asks for beyond the state.
+    // Adds the log's lines that "Rommel" does not show yet, a slice at a time: what is left
+    // follows in later turns of the event loop.
+    void ShowLog();
+    // Shows what an action asks for beyond the state (after the views show the state).
     void Show(const TOutcome& outcome);
     QWidget* TabWidget(TTab tab) const;
 
@@ -179,6 +185,8 @@ private:
     QLabel* imALabel;
     QLineEdit* edAvailableLabels;
     QWidget* Panel1;
+    QLabel* laOnleesbaar;
+    QComboBox* cmbOnleesbaar;
     QFrame* Panel7;
     QToolButton* btSlaInstellingenOp;
     TElidedLabel* laFilenaam;
@@ -187,6 +195,8 @@ private:
     // "Labeled files" tab.
     QGroupBox* gbLabelFiles;
     QListView* lbLabelfiles;
+    // What to do, shown in the list while it is empty.
+    QLabel* laLabelfilesHint;
 
     // "Available Labels" tab.
     QGroupBox* gbSearch;
@@ -212,6 +222,9 @@ private:
     QPushButton* btCancel;
     QShortcut* scCancel;
     QTimer* progressTimer_;
+    // What completed work did, shown for a few seconds where the progress row was.
+    QLabel* laMelding;
+    QTimer* meldingTimer_;
 
     // Footer bar.
     QWidget* Footer;
@@ -228,6 +241,7 @@ private:
     unsigned long long shownSettings_ = 0;
     unsigned long long rommelGeneration_ = 0;
     std::size_t rommelLines_ = 0;
+    QTimer* rommelTimer_;  // adds the next slice of the log
 
     // The long work running, if any.
     std::unique_ptr<TJob> job_;

@@ -1,10 +1,12 @@
 #include "cli/Cli.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
@@ -13,7 +15,9 @@
 #include <sstream>
 #include <thread>
 
+#include "core/BatchSearch.h"
 #include "core/ErrorBoxText.h"
+#include "core/LabelSearch.h"
 #include "core/Paths.h"
 #include "core/ResultsExport.h"
 #include "core/Session.h"
@@ -26,9 +30,9 @@ namespace {
 const char* const kUsageText =
     "usage: gleanor-cli scan DIR [--null] [--quiet]\n"
     "       gleanor-cli search [--read DIR] --label NAME [--save FILE.xml] [--settings FILE]\n"
-    "                          [--quiet]\n"
+    "                          [--skip-unreadable] [--quiet]\n"
     "       gleanor-cli batch [--read DIR] [--catalogue FILE] [--write DIR] [--settings FILE]\n"
-    "                         [--quiet]\n"
+    "                         [--skip-unreadable] [--quiet]\n"
     "       gleanor-cli --help | COMMAND --help | --version\n";
 
 const char* const kScanHelp =
@@ -42,7 +46,7 @@ const char* const kScanHelp =
 
 const char* const kSearchHelp =
     "usage: gleanor-cli search [--read DIR] --label NAME [--save FILE.xml] [--settings FILE]\n"
-    "                          [--quiet]\n"
+    "                          [--skip-unreadable] [--quiet]\n"
     "\n"
     "Searches every labelled file below DIR for the entries carrying the label NAME (letter\n"
     "case ignored) and writes the hits as tab-separated lines with a header line: the columns of\n"
@@ -54,11 +58,20 @@ const char* const kSearchHelp =
     "  --save FILE.xml   write the results document and its text file (FILE.csv) instead,\n"
     "                    exactly as \"Save results\" writes them\n"
     "  --settings FILE   the settings file to take defaults from (never written)\n"
-    "  --quiet           no progress line on a terminal\n";
+    "  --skip-unreadable pass over a labelled file that cannot be read, list it on standard\n"
+    "                    error and exit with status 4, instead of stopping there\n"
+    "  --quiet           no progress line on a terminal\n"
+    "\n"
+    "Saved start and end times must be whole numbers: decimal (1500, -20) or hexadecimal ($FF,\n"
+    "0x1F). A clock time such as 00:00:04 or a fraction stops the save before anything is\n"
+    "written, naming the labelled file and the entry's start row.\n"
+    "\n"
+    "Exit status: 0 done, 1 failed, 2 usage error, 4 done with unreadable files skipped,\n"
+    "130 or 143 stopped by SIGINT or SIGTERM.\n";
 
 const char* const kBatchHelp =
     "usage: gleanor-cli batch [--read DIR] [--catalogue FILE] [--write DIR] [--settings FILE]\n"
-    "                         [--quiet]\n"
+    "                         [--skip-unreadable] [--quiet]\n"
     "\n"
     "Searches every label of the catalogue and writes Results_<label>.xml and .csv per label\n"
     "into the write folder, exactly as \"Do All labels\" does, then lists the files written.\n"
@@ -68,7 +81,16 @@ const char* const kBatchHelp =
     "  --write DIR       the folder to write into (default: the write directory of the\n"
     "                    settings)\n"
     "  --settings FILE   the settings file to take defaults from (never written)\n"
-    "  --quiet           no progress line on a terminal\n";
+    "  --skip-unreadable pass over a labelled file that cannot be read, list it on standard\n"
+    "                    error and exit with status 4, instead of stopping there\n"
+    "  --quiet           no progress line on a terminal\n"
+    "\n"
+    "Saved start and end times must be whole numbers: decimal (1500, -20) or hexadecimal ($FF,\n"
+    "0x1F). A clock time such as 00:00:04 or a fraction stops the save before anything is\n"
+    "written, naming the labelled file and the entry's start row.\n"
+    "\n"
+    "Exit status: 0 done, 1 failed, 2 usage error, 4 done with unreadable files skipped,\n"
+    "130 or 143 stopped by SIGINT or SIGTERM.\n";
 
 // ---------------------------------------------------------------------------------------------
 // Stopping on a signal: the handler only asks the running work to stop.
@@ -191,10 +213,17 @@ struct TArguments {
     bool help = false;
     bool quiet = false;
     bool null = false;
+    bool skipUnreadable = false;
 };
 
 struct TUsageError {
     std::string message;
+};
+
+// Standard output took not all that was written to it (a full disk, a closed pipe): the list the
+// user asked for is lost, which must not pass as success.
+struct TOutputError {
+    int error;  // the system's reason
 };
 
 // The options each command takes, and whether they take a value.
@@ -206,6 +235,7 @@ bool TakesValue(const std::string& option) {
 bool Allowed(const std::string& command, const std::string& option) {
     if (option == "--quiet") return true;
     if (command == "scan") return option == "--null";
+    if (option == "--skip-unreadable") return true;
     if (command == "search") {
         return option == "--read" || option == "--label" || option == "--save" ||
                option == "--settings";
@@ -252,6 +282,8 @@ TArguments Parse(const std::vector<std::string>& args) {
             parsed.quiet = true;
         } else if (arg == "--null") {
             parsed.null = true;
+        } else if (arg == "--skip-unreadable") {
+            parsed.skipUnreadable = true;
         }
     }
     if (parsed.help) return parsed;
@@ -296,15 +328,58 @@ private:
     void StartSession() {
         TStartOptions options;
         options.settingsFile = Option("--settings", "");
+        options.settingsMustExist = !options.settingsFile.empty();
         options.createSettings = false;  // the command line never writes the settings
         options.loadCatalogue = false;
         session_.Start(options);
+        // Only the option decides: a script behaves the same whatever the window's setting.
+        session_.SetSkipUnreadable(args_.skipUnreadable);
     }
 
-    // Runs a job of the session; false when a stop was asked for.
+    // Runs a job of the session; false when a stop was asked for. The files it skipped are
+    // kept for the report at the end.
     bool Run(std::unique_ptr<TJob> job) {
         if (!job) return true;
-        return !session_.RunNow(std::move(job), &work_).cancelled;
+        TOutcome outcome = session_.RunNow(std::move(job), &work_);
+        for (TSkippedFile& file : outcome.skipped) skipped_.push_back(std::move(file));
+        return !outcome.cancelled;
+    }
+
+    // Done: 0, or 4 with the files skipped listed on standard error.
+    int Done() {
+        if (skipped_.empty()) return kOk;
+        io_.err << "gleanor-cli: " << SkippedReport(skipped_) << '\n';
+        return kSkipped;
+    }
+
+    // Raises TOutputError when standard output failed to take what was written so far. The
+    // system's reason is read at once, before anything else can change it.
+    void CheckOutput() {
+        if (io_.out) return;
+        const int error = errno;
+        throw TOutputError{error ? error : EIO};
+    }
+
+    // Where a folder or file that the user did not give comes from, for a message: the settings
+    // file, or the defaults when there is none.
+    std::string FromTheSettings(const char* what) const {
+        const std::string& file = session_.Settings().settingsPath;
+        return FileExists(file)
+                   ? std::string("the ") + what + " of " + file
+                   : std::string("the default ") + what + " (there is no " + file + ")";
+    }
+
+    // The folder `option` gives, or the one the settings give (`what` they call it). A folder
+    // that is not there is named, with where it came from when the user did not give it.
+    std::string Folder(const char* option, const std::string& fromSettings, const char* what) {
+        const bool given = args_.options.count(option) > 0;
+        const std::string folder = given ? args_.options.at(option) : fromSettings;
+        if (DirectoryExists(folder)) return folder;
+        Error error(given
+                        ? std::string("No such folder")
+                        : "No such folder: " + FromTheSettings(what) + "; give " + option + " DIR");
+        error.SetFile(folder);
+        throw error;
     }
 
     // Lists the labelled files below `folder`; false when a stop was asked for.
@@ -324,12 +399,17 @@ private:
         if (!ScanFolder(args_.positional.front())) return TStopSignals::Status();
         for (const std::string& path : session_.Found()->Items()) {
             io_.out << path << (args_.null ? '\0' : '\n');
+            CheckOutput();
         }
-        return io_.out.flush() ? kOk : kFailed;
+        io_.out.flush();
+        CheckOutput();
+        return kOk;
     }
 
     int Search() {
-        if (!ScanFolder(Option("--read", session_.LeesDir()))) return TStopSignals::Status();
+        if (!ScanFolder(Folder("--read", session_.LeesDir(), "read directory"))) {
+            return TStopSignals::Status();
+        }
         session_.SetSearchWord(args_.options.at("--label"));
         progress_->SetTitle("Searching");
         if (!Run(session_.Search())) return TStopSignals::Status();
@@ -337,7 +417,7 @@ private:
         if (save != args_.options.end()) {
             session_.ProposeResultsName();
             Run(session_.SaveResults(save->second));
-            return kOk;
+            return Done();
         }
         const TResultsGrid& results = session_.Results();
         for (std::size_t c = 0; c < results.ColCount(); ++c) {
@@ -350,43 +430,69 @@ private:
                 io_.out << (c ? "\t" : "") << TextFileCell(c == 1 ? DisplayText(cell) : cell);
             }
             io_.out << '\n';
+            CheckOutput();
         }
-        return io_.out.flush() ? kOk : kFailed;
+        io_.out.flush();
+        CheckOutput();
+        return Done();
     }
 
     int Batch() {
-        if (!ScanFolder(Option("--read", session_.LeesDir()))) return TStopSignals::Status();
+        if (!ScanFolder(Folder("--read", session_.LeesDir(), "read directory"))) {
+            return TStopSignals::Status();
+        }
         const std::string catalogue = Option("--catalogue", session_.Settings().fnAvailableLabels);
         if (catalogue.empty()) {
             throw Error("No label catalogue chosen: give one with --catalogue FILE");
         }
+        if (!args_.options.count("--catalogue") && !FileExists(catalogue)) {
+            Error error("No such file: " + FromTheSettings("label catalogue") +
+                        "; give --catalogue FILE");
+            error.SetFile(catalogue);
+            throw error;
+        }
         session_.OpenCatalogue(catalogue);
-        const auto write = args_.options.find("--write");
-        if (write != args_.options.end()) session_.ChooseWriteDirectory(write->second);
+        const std::string write = Folder("--write", session_.SchrijfDir(), "write directory");
+        if (IsFileSystemRoot(write)) {
+            throw UnsafePathError(
+                args_.options.count("--write")
+                    ? std::string("Give another --write DIR: the results of all labels are not "
+                                  "written into the file system's root")
+                    : "Give --write DIR: " + FromTheSettings("write directory") +
+                          " is the file system's root, where the results of all labels are "
+                          "not written");
+        }
+        session_.ChooseWriteDirectory(write);
         session_.SetDoAll(true);
         progress_->SetTitle("Searching all labels");
         bool stopped = false;
         try {
             stopped = !Run(session_.Search());
         } catch (...) {
-            PrintWritten();
+            // What did go to disk is listed; the batch's own error is the one to report.
+            try {
+                PrintWritten();
+            } catch (const TOutputError&) {
+            }
             throw;
         }
         PrintWritten();
-        return stopped ? TStopSignals::Status() : kOk;
+        return stopped ? TStopSignals::Status() : Done();
     }
 
     // The files the batch put in place. The log names them per label, the text file and then
-    // the document; a label that failed adds its document's path alone, and a stop a line of its
+    // the document; a label that failed adds "Not saved: <document>", and a stop a line of its
     // own, and neither names a file written.
     void PrintWritten() {
         const std::vector<std::string>& lines = session_.Log().Items();
         for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
             if (TextFilePathFor(lines[i + 1]) != lines[i]) continue;
             io_.out << lines[i] << '\n' << lines[i + 1] << '\n';
+            CheckOutput();
             ++i;
         }
         io_.out.flush();
+        CheckOutput();
     }
 
     const TArguments& args_;
@@ -394,6 +500,7 @@ private:
     TWork work_;
     TSession session_;
     TProgressLine* progress_ = nullptr;
+    std::vector<TSkippedFile> skipped_;
 };
 
 }  // namespace
@@ -423,8 +530,11 @@ int RunCli(const std::vector<std::string>& args, TCliIo& io) {
     try {
         TRun run(parsed, io);
         return run.Execute();
+    } catch (const TOutputError& e) {
+        io.err << "gleanor-cli: cannot write to standard output: " << std::strerror(e.error)
+               << '\n';
     } catch (const Error& e) {
-        io.err << "gleanor-cli: " << ErrorBoxText(e.what(), e.file()) << '\n';
+        io.err << "gleanor-cli: " << ErrorBoxText(e.what(), e.file(), e.where()) << '\n';
     } catch (const std::exception& e) {
         io.err << "gleanor-cli: " << ErrorBoxText(e.what()) << '\n';
     } catch (...) {

@@ -412,53 +412,76 @@ public:
     }
     const TSearchCounts& Counts(int group) const { return store_.Counts(group); }
 
-    // Reads the entries of file `file` from its loaded document, as FindEntries found them.
-    // Raises the error of an entry whose name cannot be read: every search stops there. A value
-    // not in plain form goes through the entry's accessor, which fills in what is missing or
-    // raises the error, exactly as the search does; such an error marks the group as failed.
-    // A stop asked for through `stop` raises TCancelled part-way through a large file.
+    // Reads the entries of file `file` from its loaded document, as FindEntries found them, and
+    // takes their hits once the whole file is read. Raises the error of an entry whose name
+    // cannot be read: every search stops there, and nothing of the file is taken. A value not in
+    // plain form goes through the entry's accessor, which fills in what is missing or raises the
+    // error, exactly as the search does; such an error stops the group's search at this file.
+    // Without `groupErrors` that marks the group as failed; with it, the file is passed over for
+    // that group alone, and the group and the reason are added to `groupErrors`. A stop asked
+    // for through `stop` raises TCancelled part-way through a large file.
     void IndexFile(std::uint32_t file, const IXMLMijnlabelsType& doc, const TFoundEntries& found,
+                   std::vector<std::pair<int, std::string>>* groupErrors,
                    const TStopRequest& stop) {
+        pending_.clear();
+        kept_.clear();
+        failedHere_.clear();
+        const auto failedHere = [this](int group) {
+            return std::find(failedHere_.begin(), failedHere_.end(), group) != failedHere_.end();
+        };
         const char* bytes = found.bytes.data();
         std::size_t read = 0;
         for (const TFoundEntries::TEntry& e : found.entries) {
             if (++read % kEntriesBetweenStops == 0) stop.Check();
-            std::string read[kValues];  // values read through an accessor
-            std::string_view values[kValues];
+            TPending hit;
             bool plain = true;
             for (int f = 0; f < kValues; ++f) {
                 if (e.length[f] == TFoundEntries::kNotPlain) {
                     plain = false;
                     continue;
                 }
-                values[f] = std::string_view(bytes, e.length[f]);
+                hit.values[f] = std::string_view(bytes, e.length[f]);
                 bytes += e.length[f];
             }
             std::optional<xml::mijn_labels::TXMLMijnlabelType> entry;
             if (!plain) entry.emplace(doc->OwnerDocument(), e.node);
-            if (e.length[0] == TFoundEntries::kNotPlain) values[0] = read[0] = entry->Naam();
+            // Values read through an accessor are kept until the file's hits are taken.
+            const auto keep = [this](std::string value) -> std::string_view {
+                return kept_.emplace_back(std::move(value));
+            };
+            if (e.length[0] == TFoundEntries::kNotPlain) hit.values[0] = keep(entry->Naam());
 
-            const int group = GroupOfName(values[0]);
-            if (group < 0 || failed_[group]) continue;  // no label wants it, or it stops before
+            hit.group = GroupOfName(hit.values[0]);
+            // No label wants it, or its search stops before.
+            if (hit.group < 0 || failed_[hit.group] || failedHere(hit.group)) continue;
             try {
                 char digits[kDigits];
                 if (e.length[1] == TFoundEntries::kNotPlain) {
-                    values[1] = read[1] = DecimalText(entry->Startrij(), digits);
+                    hit.values[1] = keep(std::string(DecimalText(entry->Startrij(), digits)));
                 }
                 if (e.length[2] == TFoundEntries::kNotPlain) {
-                    values[2] = read[2] = DecimalText(entry->Eindrij(), digits);
+                    hit.values[2] = keep(std::string(DecimalText(entry->Eindrij(), digits)));
                 }
                 if (e.length[3] == TFoundEntries::kNotPlain)
-                    values[3] = read[3] = entry->Starttijd();
+                    hit.values[3] = keep(entry->Starttijd());
                 if (e.length[4] == TFoundEntries::kNotPlain)
-                    values[4] = read[4] = entry->Eindtijd();
-                if (e.length[5] == TFoundEntries::kNotPlain) values[5] = read[5] = entry->Tekst();
-            } catch (const Error&) {
-                failed_[group] = true;  // its search is replayed to stop exactly there
+                    hit.values[4] = keep(entry->Eindtijd());
+                if (e.length[5] == TFoundEntries::kNotPlain) hit.values[5] = keep(entry->Tekst());
+            } catch (const Error& error) {
+                failedHere_.push_back(hit.group);
+                if (groupErrors) {
+                    groupErrors->emplace_back(hit.group, SkipReason(error));
+                } else {
+                    failed_[hit.group] = true;  // its search is replayed to stop exactly there
+                }
                 continue;
             }
+            pending_.push_back(hit);
+        }
+        for (const TPending& hit : pending_) {
+            if (failedHere(hit.group)) continue;
             try {
-                store_.Add(group, file, values);
+                store_.Add(hit.group, file, hit.values);
             } catch (const Error&) {
                 throw THitStoreFailure{std::current_exception()};
             }
@@ -491,7 +514,16 @@ private:
         return known->second;
     }
 
+    // A hit of the file being read, taken once the file is read whole.
+    struct TPending {
+        int group = -1;
+        std::string_view values[kValues];
+    };
+
     const LabelCollator& collator_;
+    std::vector<TPending> pending_;  // of the file being read
+    std::deque<std::string> kept_;   // its values read through an accessor
+    std::vector<int> failedHere_;    // the groups whose search stops at it
     std::vector<int> rowGroup_;
     std::deque<std::string> names_;  // the distinct names met, where groupOfName_'s keys point
     std::unordered_map<std::string_view, int> groupOfName_;  // name text -> group, or -1
@@ -506,6 +538,15 @@ void RefuseDelimiterIn(const std::string& label) {
     throw UnsafePathError("Cannot save the results of label \"" + QuotedValue(label) +
                           "\": a label name holding \"/\" or \"\\\" would place its files outside "
                           "the write directory.");
+}
+
+// The last line of a batch that completed: what it wrote, and where.
+void Summarize(const TBatchInput& input, TSearchState& state, std::uint64_t hits) {
+    std::string folder = input.schrijfDir;
+    while (folder.size() > 1 && EndsWithDelimiter(folder)) folder.pop_back();
+    state.notice = "Saved " + GroupedNumber(input.labels.size()) + " label pairs (" +
+                   GroupedNumber(hits) + " hits) into " + folder;
+    state.log.Add(state.notice);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -531,6 +572,11 @@ public:
         for (std::size_t r = 0; r < input_.labels.size(); ++r) SaveLabel(r);
         PlaceBefore();
         ShowRows(before_->group);
+        std::uint64_t hits = 0;
+        for (std::size_t r = 0; r < input_.labels.size(); ++r) {
+            hits += static_cast<std::uint64_t>(index_.Counts(index_.GroupOfRow(r)).hits);
+        }
+        Summarize(input_, state_, hits);
     }
 
 private:
@@ -558,13 +604,16 @@ private:
         if (work_) work_->Begin(count);
         TReadAhead loader(files.Items(), FindEntries, 0, work_ ? &work_->CancelFlag() : nullptr);
         std::unique_ptr<TPrepared> found;
+        std::vector<std::pair<int, std::string>> groupErrors;
         for (std::size_t j = 0; j < count; ++j) {
             if (work_) work_->Step(j, files[j]);
+            groupErrors.clear();
             try {
                 NamingFile(files[j], [&] {
                     state_.mijnLabels = loader.Next(&found);
                     index_.IndexFile(static_cast<std::uint32_t>(j), state_.mijnLabels,
                                      static_cast<const TFoundEntries&>(*found),
+                                     input_.skipUnreadable ? &groupErrors : nullptr,
                                      work_ ? TStopRequest(&work_->CancelFlag()) : TStopRequest());
                 });
             } catch (const TCancelled&) {
@@ -572,19 +621,41 @@ private:
             } catch (const THitStoreFailure& failure) {
                 // The batch cannot go on, whichever file it was reading.
                 std::rethrow_exception(failure.error);
-            } catch (const OutOfMemoryError&) {
+            } catch (const Error& error) {
                 // A file that would have fitted alone did not take the memory: the batch did.
-                if (FileSizeOr(files[j], 0) < std::max(budget_, availableAtStart_ / 2)) {
+                if (dynamic_cast<const OutOfMemoryError*>(&error) &&
+                    FileSizeOr(files[j], 0) < std::max(budget_, availableAtStart_ / 2)) {
                     throw OutOfMemoryError(HitBudgetMessage(budget_));
                 }
-                stopped_ = std::current_exception();
-                return;
+                if (!input_.skipUnreadable) {
+                    stopped_ = std::current_exception();
+                    return;
+                }
+                Skip(TSkippedFile{files[j], SkipReason(error)});
             } catch (...) {
                 stopped_ = std::current_exception();
                 return;
             }
+            for (const auto& [group, reason] : groupErrors) {
+                Skip(TSkippedFile{files[j],
+                                  reason + " (for label " + QuotedValue(GroupLabel(group)) + ")"});
+            }
         }
         if (work_) work_->Done();
+    }
+
+    void Skip(TSkippedFile skipped) {
+        state_.skipped.push_back(std::move(skipped));
+        state_.log.Add(SkippedLine(state_.skipped.back()));
+        if (work_) work_->Skipped();
+    }
+
+    // The name of the first catalogue row of a group.
+    const std::string& GroupLabel(int group) const {
+        for (std::size_t r = 0; r < input_.labels.size(); ++r) {
+            if (index_.GroupOfRow(r) == group) return Label(r);
+        }
+        return Label(0);
     }
 
     // Phase two, per label: what its search leaves. A search that stops part-way is searched
@@ -594,8 +665,10 @@ private:
         PlaceBefore();
         state_.zoekwoord = Label(r);
         state_.resultsChanged = true;
+        std::vector<TSkippedFile> skippedAgain;  // reported when the files were read
         try {
-            SearchLabel(Label(r), input_.files, state_.results, nullptr, state_.mijnLabels);
+            SearchLabel(Label(r), input_.files, state_.results, nullptr, state_.mijnLabels, nullptr,
+                        input_.skipUnreadable ? &skippedAgain : nullptr);
         } catch (...) {
             ShowKeptRows();
             throw;
@@ -661,8 +734,8 @@ private:
     void ShowCounts(const TLabelSave& save) {
         const TSearchCounts& counts = index_.Counts(save.group);
         state_.zoekwoord = Label(save.row);
-        state_.filesFoundText = FilesFoundText(counts.files);
-        state_.itemsFoundText = ItemsFoundText(counts.hits);
+        state_.filesFoundText = ForLabel(FilesFoundText(counts.files), state_.zoekwoord);
+        state_.itemsFoundText = ForLabel(ItemsFoundText(counts.hits), state_.zoekwoord);
         state_.fnSave = save.fnSave;
     }
 
@@ -681,20 +754,21 @@ private:
         state_.resultsChanged = true;
     }
 
-    // A label whose save failed is left as saving it alone would leave it: its grid shown and
-    // its document path logged.
+    // A label whose save failed is left as saving it alone would leave it: its grid shown, and
+    // its document path logged as not saved, as "Save results" logs it, so that the log never
+    // lists a file that is not there.
     void FailedSave(const TLabelSave& save) {
         ShowCounts(save);
         ShowRows(save.group);
-        state_.log.Add(save.fnSave);
+        state_.log.Add("Not saved: " + save.fnSave);
     }
 
     // A search that stopped part-way: the counts tell of the rows it kept, and those rows must
     // not be saved as if they were complete.
     void ShowKeptRows() {
         const TSearchCounts counts = CountRows(state_.results);
-        state_.filesFoundText = FilesFoundText(counts.files);
-        state_.itemsFoundText = ItemsFoundText(counts.hits);
+        state_.filesFoundText = ForLabel(FilesFoundText(counts.files), state_.zoekwoord);
+        state_.itemsFoundText = ForLabel(ItemsFoundText(counts.hits), state_.zoekwoord);
         state_.saveEnabled = false;
     }
 
@@ -714,12 +788,16 @@ private:
 
 }  // namespace
 
-void CheckWriteDirectory(const std::string& schrijfDir) {
+bool IsFileSystemRoot(const std::string& schrijfDir) {
     std::error_code ec;
     const std::filesystem::path folder = ToFsPath(IncludeTrailingDelimiter(schrijfDir));
     std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, ec);
     if (ec) resolved = folder;
-    if (!resolved.lexically_normal().relative_path().empty()) return;
+    return resolved.lexically_normal().relative_path().empty();
+}
+
+void CheckWriteDirectory(const std::string& schrijfDir) {
+    if (!IsFileSystemRoot(schrijfDir)) return;
     throw UnsafePathError(
         "Choose a write directory on the Settings tab first: the results of all labels are not "
         "written into the file system's root.");
@@ -728,7 +806,10 @@ void CheckWriteDirectory(const std::string& schrijfDir) {
 void SearchAllLabels(const TBatchInput& input, TSearchState& state, TWork* work) {
     CheckWriteDirectory(input.schrijfDir);
     state.log.Clear();
-    if (input.labels.empty()) return;
+    if (input.labels.empty()) {
+        Summarize(input, state, 0);
+        return;
+    }
     const std::size_t budget = HitBudget(input.memoryBudget);
     try {
         TBatch batch(input, budget, state, work);

@@ -29,6 +29,8 @@ struct TSearchState {
     TResultsGrid results;
     TLines log;  // lines to add to the log (after clearing it when log.Cleared())
     xml::mijn_labels::IXMLMijnlabelsType mijnLabels;  // the labelled file loaded last
+    std::vector<TSkippedFile> skipped;  // files passed over, when unreadable files are skipped
+    std::string notice;                 // what a completed batch did, for a moment's display
 };
 
 // What the batch works on.
@@ -39,21 +41,33 @@ struct TBatchInput {
     std::string datum;                         // the date written into every document
     // Hits held in memory before they go to a temporary file (less where memory is scarce).
     std::size_t memoryBudget = std::size_t{64} << 20;
+    // A labelled file that cannot be read is passed over (and reported) rather than stopping
+    // every search there.
+    bool skipUnreadable = false;
 };
 
+// True when the write directory is empty or the file system's root, where the batch never writes.
+bool IsFileSystemRoot(const std::string& schrijfDir);
 // Refuses a write directory that is empty or the file system's root, before anything happens.
 void CheckWriteDirectory(const std::string& schrijfDir);
 
 // Clears the log, then for every label searches the found files, sets the counts and saves
 // Results_<label>.xml and its text file into the write directory, logging the text-file and
-// document paths. The outcome, also when an error or a stop ends the batch part-way, is that of
-// searching every file anew for every label and saving each in turn; but each file is read once,
+// document paths ("Not saved: <document path>" for a label whose save failed). The outcome,
+// also when an error or a stop ends the batch part-way, is that of searching every file anew
+// for every label and saving each in turn; but each file is read once,
 // and the memory used does not grow with the number of files beyond one label's results.
 // A stop asked for through `work` ends the batch before the next label is saved, with the labels
 // before it in place and the line "Batch cancelled before label <name>" logged; it raises
-// TCancelled. Running out of memory raises OutOfMemoryError "Cannot keep the hits of the labels:
-// the memory available is too small for the batch's hit budget of <n> MB", naming no file; a
-// failure of the temporary file that takes the hits beyond the budget names that file.
+// TCancelled. A batch that completes ends the log with the line "Saved <n> label pairs (<h>
+// hits) into <folder>", also put in state.notice; the counts name the label they count. With
+// input.skipUnreadable, each label's files are those of its search with
+// unreadable files skipped: a file that cannot be loaded is passed over for every label, one
+// whose values a label's search cannot read for that label alone; each is added to
+// state.skipped and logged (SkippedLine) when the files are read, before the saves. Running out
+// of memory raises OutOfMemoryError "Cannot keep the hits of the labels: the memory available
+// is too small for the batch's hit budget of <n> MB", naming no file; a failure of the
+// temporary file that takes the hits beyond the budget names that file.
 void SearchAllLabels(const TBatchInput& input, TSearchState& state, TWork* work = nullptr);
 
 }  // namespace gleanor

@@ -264,11 +264,17 @@ void ScanLabelFiles(const std::string& folder, TFoundFiles& list, TWork* work) {
 
     TPreparer preparer(list.Collator());
     std::vector<Folder*> todo{&folders.front()};
+    std::size_t named = 0;  // labelled files read so far, for the progress shown
     while (!todo.empty()) {
         Folder& next = *todo.back();
         todo.pop_back();
         if (work) work->Step(read++, next.prefix);
         if (&next != &folders.front() && !ReadFolder(next, next.prefix, folders)) continue;
+        if (work) {
+            named +=
+                static_cast<std::size_t>(std::count(next.names.begin(), next.names.end(), '\0'));
+            work->Found(named);
+        }
         preparer.Add(next);
         todo.insert(todo.end(), next.subfolders.rbegin(), next.subfolders.rend());
     }

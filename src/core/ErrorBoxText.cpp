@@ -6,12 +6,14 @@
 
 namespace gleanor {
 
-std::string ErrorBoxText(const std::string& message, const std::string& file) {
+std::string ErrorBoxText(const std::string& message, const std::string& file,
+                         const std::string& where) {
     std::string text = message;
     // The last byte of a UTF-8 sequence is >= 0x80, as is the code of the character it ends, so
     // testing the byte as unsigned gives the character's answer.
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
     if (!file.empty()) text += "\n" + DisplayText(QuotedPath(file));
+    if (!where.empty()) text += "\n" + where;
     return text;
 }
 

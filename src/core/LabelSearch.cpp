@@ -3,19 +3,40 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "core/EntryNodes.h"
+#include "core/ErrorBoxText.h"
 #include "core/ReadAhead.h"
 #include "documents/Errors.h"
+#include "documents/MessageText.h"
 
 namespace gleanor {
 
 std::string FilesFoundText(std::int32_t files) { return std::to_string(files) + " files found"; }
 
 std::string ItemsFoundText(std::int32_t hits) { return std::to_string(hits) + " items found"; }
+
+std::string ForLabel(const std::string& text, const std::string& label) {
+    return text + " for \"" + QuotedValue(label) + "\"";
+}
+
+std::string StoppedAfter(const std::string& text, std::size_t searched, std::size_t files) {
+    return text + " (stopped after " + std::to_string(searched) + " of " + std::to_string(files) +
+           " files)";
+}
+
+std::string GroupedNumber(std::uint64_t number) {
+    std::string digits = std::to_string(number);
+    for (std::size_t at = digits.size(); at > 3;) {
+        at -= 3;
+        digits.insert(at, 1, ',');
+    }
+    return digits;
+}
 
 TSearchCounts CountRows(const TResultsGrid& results) {
     TSearchCounts counts;
@@ -30,6 +51,46 @@ TSearchCounts CountRows(const TResultsGrid& results) {
         }
     }
     return counts;
+}
+
+std::string SkipReason(const Error& error) {
+    // The lines of the message, but for "Line: 0", which only says the file was not parsed.
+    std::string reason;
+    const std::string_view message = error.what();
+    for (std::size_t start = 0; start <= message.size();) {
+        std::size_t end = message.find('\n', start);
+        if (end == std::string_view::npos) end = message.size();
+        std::string_view line = message.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line != "Line: 0") {
+            if (!reason.empty()) reason += "; ";
+            reason += line;
+        }
+        start = end + 1;
+    }
+    if (!error.where().empty()) reason += "; " + error.where();
+    return reason;
+}
+
+std::string SkippedLine(const TSkippedFile& skipped) {
+    return "Skipped: " + skipped.path + ": " + skipped.reason;
+}
+
+std::string SkippedReport(const std::vector<TSkippedFile>& skipped, std::size_t listed) {
+    const std::set<std::string_view> paths = [&] {
+        std::set<std::string_view> distinct;
+        for (const TSkippedFile& file : skipped) distinct.insert(file.path);
+        return distinct;
+    }();
+    std::string text =
+        std::to_string(paths.size()) + " labelled files could not be read and were skipped:";
+    for (std::size_t i = 0; i < skipped.size() && i < listed; ++i) {
+        text += "\n" + DisplayText(skipped[i].path) + ": " + skipped[i].reason;
+    }
+    if (skipped.size() > listed) {
+        text += "\n\u2026 and " + std::to_string(skipped.size() - listed) + " more in the log";
+    }
+    return text;
 }
 
 namespace {
@@ -105,7 +166,7 @@ void AddHitRow(const pugi::xml_node& node,
 TSearchCounts SearchLabel(const std::string& zoekwoord,
                           const std::shared_ptr<const TFoundFiles>& files, TResultsGrid& results,
                           TLines* log, xml::mijn_labels::IXMLMijnlabelsType& mijnLabels,
-                          TWork* work) {
+                          TWork* work, std::vector<TSkippedFile>* skipped) {
     const LabelCollator& collator = files->Collator();
     // Equality with the search word depends on the name's text alone, so the collator is asked
     // once per distinct name, however many entries carry it.
@@ -127,33 +188,47 @@ TSearchCounts SearchLabel(const std::string& zoekwoord,
     results.Reset(files);
     TReadAhead loader(files->Items(), FindNames, 0, work ? &work->CancelFlag() : nullptr);
     std::unique_ptr<TPrepared> prepared;
+    // Loads file i into mijnLabels and adds a row per matching entry.
+    const auto searchFile = [&](std::size_t i) {
+        mijnLabels = loader.Next(&prepared);
+        bool fileHit = false;
+        std::size_t read = 0;
+        // The entries are those of mijnLabels->Mijnlabel(), bound straight to their nodes.
+        for (const TEntryNames::TEntry& found :
+             static_cast<const TEntryNames&>(*prepared).entries) {
+            // A file of millions of entries takes a while: a stop need not wait for its end.
+            if (work && ++read % kEntriesBetweenStops == 0 && work->Cancelled()) {
+                throw TCancelled{};
+            }
+            std::optional<xml::mijn_labels::TXMLMijnlabelType> entry;
+            if (!found.naam) entry.emplace(mijnLabels->OwnerDocument(), found.node);
+            if (!isMatch(found.naam ? std::string_view(found.naam) : entry->Naam())) continue;
+            ++counts.hits;
+            if (!fileHit) {
+                fileHit = true;
+                ++counts.files;
+            }
+            AddHitRow(found.node, entry, mijnLabels, static_cast<std::uint32_t>(i), results);
+        }
+    };
     for (std::size_t i = 0; i < fileCount; ++i) {
         const std::string& path = (*files)[i];
         if (work) work->Step(i, path);
         if (log) log->Add(path);
-        // Any error names the file; running out of memory on it says so instead of bad_alloc.
-        NamingFile(path, [&] {
-            mijnLabels = loader.Next(&prepared);
-            bool fileHit = false;
-            std::size_t read = 0;
-            // The entries are those of mijnLabels->Mijnlabel(), bound straight to their nodes.
-            for (const TEntryNames::TEntry& found :
-                 static_cast<const TEntryNames&>(*prepared).entries) {
-                // A file of millions of entries takes a while: a stop need not wait for its end.
-                if (work && ++read % kEntriesBetweenStops == 0 && work->Cancelled()) {
-                    throw TCancelled{};
-                }
-                std::optional<xml::mijn_labels::TXMLMijnlabelType> entry;
-                if (!found.naam) entry.emplace(mijnLabels->OwnerDocument(), found.node);
-                if (!isMatch(found.naam ? std::string_view(found.naam) : entry->Naam())) continue;
-                ++counts.hits;
-                if (!fileHit) {
-                    fileHit = true;
-                    ++counts.files;
-                }
-                AddHitRow(found.node, entry, mijnLabels, static_cast<std::uint32_t>(i), results);
-            }
-        });
+        const std::size_t rowsBefore = results.RowCount();
+        const TSearchCounts countsBefore = counts;
+        try {
+            // Any error names the file; running out of memory on it says so, not bad_alloc.
+            NamingFile(path, [&] { searchFile(i); });
+        } catch (const Error& error) {
+            if (!skipped) throw;
+            // Passed over whole, as if the file were not in the list.
+            results.DropRowsFrom(rowsBefore);
+            counts = countsBefore;
+            skipped->push_back(TSkippedFile{path, SkipReason(error)});
+            if (log) log->Add(SkippedLine(skipped->back()));
+            if (work) work->Skipped();
+        }
     }
     if (work) work->Done();
     return counts;

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/FoundFiles.h"
 #include "core/ResultsGrid.h"
 #include "core/StringGrid.h"
 #include "core/Work.h"
+#include "documents/Errors.h"
 #include "documents/XML_mijn_labels.h"
 
 namespace gleanor {
@@ -26,9 +28,31 @@ struct TSearchCounts {
 // "<n> files found" and "<n> items found".
 std::string FilesFoundText(std::int32_t files);
 std::string ItemsFoundText(std::int32_t hits);
+// A count text that says which label it counts: `text` and " for "<label>"".
+std::string ForLabel(const std::string& text, const std::string& label);
+// A count text of a search stopped part-way: `text` and " (stopped after <k> of <n> files)".
+std::string StoppedAfter(const std::string& text, std::size_t searched, std::size_t files);
+// The number with "," between groups of three digits: "1,234,567".
+std::string GroupedNumber(std::uint64_t number);
 
 // The counts of the rows a grid holds: its rows, and the files they lie in.
 TSearchCounts CountRows(const TResultsGrid& results);
+
+// A labelled file that a search could not read and passed over, as the user chose.
+struct TSkippedFile {
+    std::string path;    // as its exact bytes
+    std::string reason;  // the error's message on one line
+};
+
+// The error's message (and where in the file it lies) on one line, for a skipped file.
+std::string SkipReason(const Error& error);
+// "Skipped: <path>: <reason>", the log's line for a skipped file.
+std::string SkippedLine(const TSkippedFile& skipped);
+// "<n> labelled files could not be read and were skipped:" (n counting each path once), then
+// each skipped file and its reason on a line of its own, at most `listed` of them, and a line
+// saying how many more the log holds when there are more.
+std::string SkippedReport(const std::vector<TSkippedFile>& skipped,
+                          std::size_t listed = static_cast<std::size_t>(-1));
 
 // Empties `results` (its rows refer to `files` from now on), then for each file in list order
 // appends its path to `log` (when given; before loading), loads it into `mijnLabels` and appends
@@ -36,10 +60,13 @@ TSearchCounts CountRows(const TResultsGrid& results);
 // the search at once, leaving the rows and cells written so far, and names the file it concerns.
 // `work`, when given, hears of each file before it is begun, and a stop asked for raises
 // TCancelled with the rows found so far kept: before the next file, within the reading of a
-// large one, or part-way through its entries.
+// large one, or part-way through its entries. With `skipped` given, a file that cannot be loaded
+// or read is passed over instead: its rows are dropped, it is added to `skipped` and its
+// SkippedLine() to `log`, and the search goes on, so that the rows are those of a list without
+// that file.
 TSearchCounts SearchLabel(const std::string& zoekwoord,
                           const std::shared_ptr<const TFoundFiles>& files, TResultsGrid& results,
                           TLines* log, xml::mijn_labels::IXMLMijnlabelsType& mijnLabels,
-                          TWork* work = nullptr);
+                          TWork* work = nullptr, std::vector<TSkippedFile>* skipped = nullptr);
 
 }  // namespace gleanor

@@ -363,10 +363,21 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
     };
     std::vector<TNumbers> numbers(n);
     for (std::size_t i = 0; i < n; ++i) {
-        numbers[i].startrij = ToInteger(rows.Cell(3, i));
-        numbers[i].eindrij = ToInteger(rows.Cell(4, i));
-        numbers[i].starttijd = ToInt64(rows.Cell(5, i));
-        numbers[i].eindtijd = ToInt64(rows.Cell(6, i));
+        try {
+            numbers[i].startrij = ToInteger(rows.Cell(3, i));
+            numbers[i].eindrij = ToInteger(rows.Cell(4, i));
+            numbers[i].starttijd = ToInt64(rows.Cell(5, i));
+            numbers[i].eindtijd = ToInt64(rows.Cell(6, i));
+        } catch (Error& e) {
+            // Among thousands of rows the value alone cannot be found: name the labelled file
+            // and the entry's start row.
+            const std::string_view path = rows.Cell(1, i);
+            if (!path.empty()) {
+                e.SetFile(std::string(path));
+                e.SetWhere("Start row: " + QuotedValue(rows.Cell(3, i)));
+            }
+            throw;
+        }
     }
 
     auto pending = std::make_unique<TPendingResults>();

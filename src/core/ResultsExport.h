@@ -50,8 +50,9 @@ public:
 // old file; any failure leaves both old files as they were (but for a rename that fails between
 // the two). While the two are put in place, other programs saving into the folder wait
 // (TPlacementLock), so that two saves of the same pair at once leave one or the other whole. A
-// link at either path is replaced, never written through. A cell that is no numeral
-// writes neither file. A `fnSave` that is its own text-file path (ending in "csv") is refused
+// link at either path is replaced, never written through. A cell that is no numeral writes
+// neither file; its error names the row's labelled file and, as where, "Start row: <n>".
+// A `fnSave` that is its own text-file path (ending in "csv") is refused
 // with UnsafePathError before anything is written. Errors are thrown as they occur: the
 // document's as XmlSaveError "Cannot save "<path>": <reason>", the text file's as
 // FileCreateError "Cannot create file "<absolute path>". <reason>" (fnExcel set), each path

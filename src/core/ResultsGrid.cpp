@@ -111,6 +111,16 @@ void TResultsGrid::AddRow(std::uint32_t file, const std::string_view* values, in
     ++revision_;
 }
 
+void TResultsGrid::DropRowsFrom(std::size_t row) {
+    if (row >= rowCount_) return;
+    rowCount_ = row;
+    rows_.resize(std::min(row, kChunkRows));
+    // Only whole chunks in use are kept, so that the next row past them starts a new one.
+    const std::size_t chunked = row > kChunkRows ? row - kChunkRows : 0;
+    rowChunks_.resize((chunked + kChunkRows - 1) / kChunkRows);
+    ++revision_;
+}
+
 void TResultsGrid::PushRow(const TRow& row) {
     if (rowCount_ < kChunkRows) {
         rows_.push_back(row);

@@ -37,6 +37,9 @@ public:
     // Appends a row for file `file` (0-based position in the list) with its first `filled`
     // values (the rest stay empty: a row whose reading stopped part-way).
     void AddRow(std::uint32_t file, const std::string_view* values, int filled);
+    // Drops the rows from `row` on (those of a file that is skipped after all). Their texts keep
+    // their memory until the grid is reset.
+    void DropRowsFrom(std::size_t row);
 
     // Number of columns and rows, and a column's header.
     static constexpr std::size_t kColumns = 2 + kValues;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "core/ResultsExport.h"
 #include "core/VariantBoolean.h"
 #include "documents/Errors.h"
+#include "documents/MessageText.h"
 
 namespace gleanor {
 
@@ -28,6 +31,26 @@ const char* const kDefaultDescription =
 // Both grids start with this many empty rows, until a catalogue or a search fills them.
 constexpr std::size_t kGridRows = 100;
 
+// The texts of the settings element `onleesbaar`.
+const char* const kStop = "stop";
+const char* const kSkip = "skip";
+
+// Whether the settings ask to skip labelled files that cannot be read: "skip", or "stop", in
+// any letter case; a missing or empty element is "stop".
+bool ReadUnreadableChoice(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return false;
+    const auto is = [&](const char* word) {
+        return text->size() == std::strlen(word) &&
+               std::equal(text->begin(), text->end(), word, [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == b;
+               });
+    };
+    if (is(kSkip)) return true;
+    if (is(kStop)) return false;
+    throw ConvertError("Element \"onleesbaar\" must read \"stop\" or \"skip\", not \"" +
+                       QuotedValue(*text) + "\"");
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -35,6 +58,9 @@ constexpr std::size_t kGridRows = 100;
 
 void TJob::Run(TWork& work) {
     if (session_.stepHook && !work.onStep) work.onStep = session_.stepHook;
+    if (session_.labelHook && !work.onLabel) {
+        work.onLabel = [hook = session_.labelHook, &work](std::size_t label) { hook(label, work); };
+    }
     try {
         Work(work);
         completed_ = true;
@@ -89,12 +115,15 @@ private:
 class TSearchJob : public TJob {
 public:
     explicit TSearchJob(TSession& session)
-        : TJob(session, TKind::Search), zoekwoord_(session.zoekwoord_), files_(session.found_) {}
+        : TJob(session, TKind::Search),
+          zoekwoord_(session.zoekwoord_),
+          files_(session.found_),
+          skipUnreadable_(session.skipUnreadable_) {}
 
 private:
     void Work(TWork& work) override {
-        counts_ =
-            SearchLabel(zoekwoord_, files_, state_.results, &state_.log, state_.mijnLabels, &work);
+        counts_ = SearchLabel(zoekwoord_, files_, state_.results, &state_.log, state_.mijnLabels,
+                              &work, skipUnreadable_ ? &state_.skipped : nullptr);
     }
 
     TOutcome Apply(bool completed) override {
@@ -102,22 +131,31 @@ private:
         // A search that stopped part-way shows the counts of the rows it kept, and those rows
         // cannot be saved as if they were complete.
         if (!completed) counts_ = CountRows(state_.results);
-        if (Cancelled()) {
-            state_.log.Add("Search cancelled after " + std::to_string(state_.log.Count()) + " of " +
-                           std::to_string(files_->Count()) + " files");
-        }
-        session_.results_ = std::move(state_.results);
-        for (const std::string& line : state_.log.Items()) session_.log_.Add(line);
-        if (state_.mijnLabels) session_.mijnLabels_ = std::move(state_.mijnLabels);
         shown.laAantalGevondenFiles = FilesFoundText(counts_.files);
         shown.laAantalGevondenItems = ItemsFoundText(counts_.hits);
+        if (Cancelled()) {
+            // The log holds a line per file searched, and one more per file skipped.
+            const std::size_t searched = state_.log.Count() - state_.skipped.size();
+            state_.log.Add("Search cancelled after " + std::to_string(searched) + " of " +
+                           std::to_string(files_->Count()) + " files");
+            shown.laAantalGevondenFiles =
+                StoppedAfter(shown.laAantalGevondenFiles, searched, files_->Count());
+            shown.laAantalGevondenItems =
+                StoppedAfter(shown.laAantalGevondenItems, searched, files_->Count());
+        }
+        session_.results_ = std::move(state_.results);
+        session_.log_.AddFrom(state_.log);
+        if (state_.mijnLabels) session_.mijnLabels_ = std::move(state_.mijnLabels);
         shown.miSaveEnabled = completed && counts_.files > 0;
-        if (!completed) return {};
-        return TOutcome{TTab::FilesMetLabel, false};
+        TOutcome outcome;
+        outcome.skipped = std::move(state_.skipped);
+        if (completed) outcome.tab = TTab::FilesMetLabel;
+        return outcome;
     }
 
     const std::string zoekwoord_;
     const std::shared_ptr<const TFoundFiles> files_;
+    const bool skipUnreadable_;
     TSearchState state_;
     TSearchCounts counts_;
 };
@@ -134,6 +172,7 @@ public:
         input_.files = session.found_;
         input_.schrijfDir = session.schrijfDir_;
         input_.datum = TodayShortDate();
+        input_.skipUnreadable = session.skipUnreadable_;
     }
 
 private:
@@ -141,7 +180,10 @@ private:
 
     TOutcome Apply(bool) override {
         session_.TakeSearchState(state_);
-        return {};
+        TOutcome outcome;
+        outcome.skipped = std::move(state_.skipped);
+        outcome.notice = std::move(state_.notice);
+        return outcome;
     }
 
     TBatchInput input_;
@@ -172,7 +214,7 @@ private:
     TOutcome Apply(bool) override {
         session_.fnSave_ = fnSave_;
         session_.fnExcel_ = fnExcel_;
-        for (const std::string& line : log_.Items()) session_.log_.Add(line);
+        session_.log_.AddFrom(log_);
         return {};
     }
 
@@ -196,7 +238,8 @@ TSession::~TSession() = default;
 std::exception_ptr TSession::Start(const TStartOptions& options) {
     SetProgramFormats();
     SetSettingsLocation(settings_, options.settingsFile);
-    LoadOrCreateSettings(options.createSettings);
+    // Whatever stops the start-up here concerns the settings file, unless it names the folder.
+    NamingFile(settings_.settingsPath, [&] { LoadOrCreateSettings(options); });
     if (!options.loadCatalogue) return nullptr;
     try {
         LoadCatalogueAtStartUp();
@@ -210,8 +253,12 @@ std::exception_ptr TSession::Start(const TStartOptions& options) {
     return nullptr;
 }
 
-void TSession::LoadOrCreateSettings(bool create) {
+void TSession::LoadOrCreateSettings(const TStartOptions& options) {
     TSettingsStore& s = settings_;
+    if (options.settingsMustExist && !FileExists(s.settingsPath)) {
+        throw Error(DirectoryExists(s.settingsPath) ? "The settings file named is a folder"
+                                                    : "No such settings file");
+    }
     if (FileExists(s.settingsPath)) {
         s.settingsDoc = LoadSettings(s.settingsPath);
         shown_.laFilenaam = "Settingfile " + s.settingsPath + " succesful read";
@@ -225,7 +272,7 @@ void TSession::LoadOrCreateSettings(bool create) {
         files->SetAttribute("use", false);
         files->SetFn_results("");
         files->SetFn_availablelabels("");
-        if (create) {
+        if (options.createSettings) {
             // A new account may not have its configuration folder yet, so the missing parents
             // are made too. Where that fails, the folder is named, not the file it would hold.
             std::error_code made;
@@ -262,6 +309,7 @@ void TSession::ReadSettings() {
     VariantToBoolean(files->GetAttribute("use"));  // only checked: nothing depends on it
     s.fnResults = files->Fn_results();
     s.fnAvailableLabels = files->Fn_availablelabels();
+    skipUnreadable_ = ReadUnreadableChoice(s.settingsDoc->Onleesbaar());
     shown_.openDialogInitialDir = leesDir_;
 }
 
@@ -318,6 +366,11 @@ void TSession::SaveSettings(const std::string& titel, const std::string& descrip
     const auto files = s.settingsDoc->Files();
     files->SetFn_results(s.fnResults);
     files->SetFn_availablelabels(s.fnAvailableLabels);
+    // The choice is written once it differs from the default, so that a file that never had it
+    // stays as the earlier program wrote it.
+    if (skipUnreadable_ || s.settingsDoc->Onleesbaar()) {
+        s.settingsDoc->SetOnleesbaar(skipUnreadable_ ? kSkip : kStop);
+    }
     s.settingsDoc->OwnerDocument()->SaveToFile(s.settingsPath);
     const std::string name = ExtractFileName(s.settingsPath);
     shown_.laFilenaam = "Settingfile " + name +
@@ -339,7 +392,7 @@ TOutcome TSession::OpenCatalogue(const std::string& path) {
     settings_.fnAvailableLabels = path;
     LoadCatalogue(path);
     shown_.edAvailableLabels = path;
-    return TOutcome{TTab::AvailableLabels, false};
+    return TOutcome{TTab::AvailableLabels, false, {}, {}};
 }
 
 void TSession::ClickCatalogueRow(int row) {
@@ -397,7 +450,7 @@ void TSession::TakeSearchState(TSearchState& state) {
     shown_.miSaveEnabled = state.saveEnabled;
     if (state.resultsChanged) results_ = std::move(state.results);
     if (state.log.Cleared()) log_.Clear();
-    for (const std::string& line : state.log.Items()) log_.Add(line);
+    log_.AddFrom(state.log);
     if (state.mijnLabels) mijnLabels_ = std::move(state.mijnLabels);
 }
 

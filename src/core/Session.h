@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/BatchSearch.h"
 #include "core/FoundFiles.h"
@@ -37,6 +38,11 @@ enum class TTab { Settings, LabelFiles, AvailableLabels, FilesMetLabel, Rommel }
 struct TOutcome {
     std::optional<TTab> tab;  // the tab to bring forward, if any
     bool cancelled = false;   // the work stopped at the user's request
+    // The labelled files a search passed over because they could not be read, to be reported
+    // together when it ends.
+    std::vector<TSkippedFile> skipped;
+    // A line that says what completed work did, shown for a few seconds ("" for none).
+    std::string notice;
 };
 
 // The texts and states of the window's controls that the program writes.
@@ -92,7 +98,10 @@ private:
 struct TStartOptions {
     std::string settingsFile;    // "" for the user's settings file
     bool createSettings = true;  // create a missing settings file (never for the command line)
-    bool loadCatalogue = true;   // load the catalogue the settings name
+    // A settings file named by the user must be there: a missing one, or a folder, is an error
+    // rather than a reason to take the defaults.
+    bool settingsMustExist = false;
+    bool loadCatalogue = true;  // load the catalogue the settings name
 };
 
 class TSession {
@@ -103,9 +112,10 @@ public:
     TSession& operator=(const TSession&) = delete;
 
     // Start-up: text formats, settings loaded or created, read and shown, the catalogue they name
-    // loaded. A settings file that cannot be read (or made) raises its error. A catalogue that
-    // cannot be loaded does not stop the start: the program starts without one, and its error is
-    // returned to be shown (null when there is none).
+    // loaded. A settings file that cannot be read (or made) raises its error, naming the file (or
+    // the settings folder, when that is what failed). A catalogue that cannot be loaded does not
+    // stop the start: the program starts without one, and its error is returned to be shown
+    // (null when there is none).
     std::exception_ptr Start(const TStartOptions& options = TStartOptions());
 
     // --- Settings tab
@@ -116,6 +126,10 @@ public:
     void ChooseWriteDirectory(const std::optional<std::string>& folder);
     // The catalogue-file choice: its path is kept and shown, not loaded; nullopt changes nothing.
     void ChooseCatalogueFile(const std::optional<std::string>& path);
+    // "When a labelled file cannot be read": skip it and report (true) or stop (false). Taken at
+    // once; stored by "Save these settings".
+    void SetSkipUnreadable(bool skip) { skipUnreadable_ = skip; }
+    bool SkipUnreadable() const { return skipUnreadable_; }
     // "Save these settings" with the texts of the title and description fields.
     void SaveSettings(const std::string& titel, const std::string& description);
 
@@ -132,7 +146,7 @@ public:
     // A label named without the catalogue (from the command line) becomes the search word.
     void SetSearchWord(const std::string& label);
     // "Search for label": the catalogue's tab.
-    TOutcome ShowCatalogue() const { return TOutcome{TTab::AvailableLabels, false}; }
+    TOutcome ShowCatalogue() const { return TOutcome{TTab::AvailableLabels, false, {}, {}}; }
     // "Do All labels" ticked or cleared.
     void SetDoAll(bool ticked);
     bool DoAll() const { return doAll_; }
@@ -167,6 +181,8 @@ public:
     // Called before every file (or folder) of every job's work, on the work's thread: lets a test
     // stop or slow the work at a chosen point.
     std::function<void(std::size_t index, const TWork& work)> stepHook;
+    // The same before each label the batch saves (counted from 1).
+    std::function<void(std::size_t label, const TWork& work)> labelHook;
 
 private:
     friend class TScanJob;
@@ -174,7 +190,7 @@ private:
     friend class TBatchJob;
     friend class TSaveJob;
 
-    void LoadOrCreateSettings(bool create);
+    void LoadOrCreateSettings(const TStartOptions& options);
     void ReadSettings();
     void ShowSettings();
     void LoadCatalogueAtStartUp();
@@ -199,6 +215,7 @@ private:
     std::string fnSave_;
     std::string fnExcel_;
     bool doAll_ = false;
+    bool skipUnreadable_ = false;
 };
 
 }  // namespace gleanor

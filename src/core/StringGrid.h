@@ -4,6 +4,7 @@
 // the core functions read and write it without any widget.
 
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,14 @@ public:
     // Appends one line.
     void Add(std::string line) {
         lines_.push_back(std::move(line));
+        ++revision_;
+    }
+    // Appends the lines of `other`, in order, taking them from it.
+    void AddFrom(TLines& other) {
+        lines_.insert(lines_.end(), std::make_move_iterator(other.lines_.begin()),
+                      std::make_move_iterator(other.lines_.end()));
+        other.lines_.clear();
+        ++other.revision_;
         ++revision_;
     }
     // Removes every line.

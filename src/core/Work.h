@@ -19,6 +19,8 @@ struct TProgressSnapshot {
     std::size_t total = 0;  // 0 when not known in advance
     std::size_t label = 0;  // the batch's label being saved, counted from 1; 0 before saving
     std::size_t labels = 0;
+    std::size_t found = 0;    // labelled files found so far (the scan)
+    std::size_t skipped = 0;  // labelled files passed over because they could not be read
     std::string current;  // what is being worked on (a file or folder path, as bytes)
 };
 
@@ -53,6 +55,16 @@ public:
         }
         if (onStep) onStep(index, *this);
         if (Cancelled()) throw TCancelled{};
+    }
+    // Work side: `count` labelled files found so far.
+    void Found(std::size_t count) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        progress_.found = count;
+    }
+    // Work side: one more labelled file passed over.
+    void Skipped() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++progress_.skipped;
     }
     // Work side: every step is done.
     void Done() {

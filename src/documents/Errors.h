@@ -22,8 +22,17 @@ public:
         if (file_.empty()) file_ = path;
     }
 
+    // Where in that file the error lies, as a line the user reads ("Start row: 12"); "" when
+    // not known.
+    const std::string& where() const noexcept { return where_; }
+    // Says where in the file the error lies, unless that is said already (the innermost wins).
+    void SetWhere(const std::string& where) {
+        if (where_.empty()) where_ = where;
+    }
+
 private:
     std::string file_;
+    std::string where_;
 };
 
 #define GLEANOR_DECLARE_ERROR(Name, Base)                            \

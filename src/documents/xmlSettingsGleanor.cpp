@@ -1,5 +1,7 @@
 #include "documents/xmlSettingsGleanor.h"
 
+#include <cstring>
+
 namespace gleanor::xml::settings {
 
 IXMLInvoerType NewInvoer() {
@@ -29,6 +31,15 @@ IXMLFilesType TXMLInvoerType::Files() {
     return std::make_shared<TXMLFilesType>(doc_, ChildNode("files").Node());
 }
 
+std::optional<std::string> TXMLInvoerType::Onleesbaar() {
+    for (pugi::xml_node child = Node().first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && std::strcmp(child.name(), "onleesbaar") == 0) {
+            return ChildText("onleesbaar");
+        }
+    }
+    return std::nullopt;
+}
+
 void TXMLInvoerType::SetTitel(const std::string& value) { SetChildText("titel", value); }
 
 void TXMLInvoerType::SetAuteur(const std::string& value) { SetChildText("auteur", value); }
@@ -40,6 +51,8 @@ void TXMLInvoerType::SetBeschrijving(const std::string& value) {
 void TXMLInvoerType::SetLeesdir(const std::string& value) { SetChildText("leesdir", value); }
 
 void TXMLInvoerType::SetSchrijfdir(const std::string& value) { SetChildText("schrijfdir", value); }
+
+void TXMLInvoerType::SetOnleesbaar(const std::string& value) { SetChildText("onleesbaar", value); }
 
 // TXMLFilesType
 

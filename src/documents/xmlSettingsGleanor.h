@@ -2,6 +2,7 @@
 // Binding of the settings document (root `invoer`).
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "documents/XmlDocument.h"
@@ -29,11 +30,15 @@ public:
     std::string Leesdir();
     std::string Schrijfdir();
     IXMLFilesType Files();
+    // What to do with a labelled file that cannot be read ("stop" or "skip"); nullopt when the
+    // element is missing, as in files written before it existed. Reading adds nothing.
+    std::optional<std::string> Onleesbaar();
     void SetTitel(const std::string& value);
     void SetAuteur(const std::string& value);
     void SetBeschrijving(const std::string& value);
     void SetLeesdir(const std::string& value);
     void SetSchrijfdir(const std::string& value);
+    void SetOnleesbaar(const std::string& value);
 };
 
 // `files`: the flag `use` and the two file names.

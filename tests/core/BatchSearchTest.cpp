@@ -86,19 +86,20 @@ void ReferenceSearch(const std::string& label, const std::shared_ptr<const TFoun
         }
     } catch (...) {
         const TSearchCounts kept = CountRows(state.results);
-        state.filesFoundText = FilesFoundText(kept.files);
-        state.itemsFoundText = ItemsFoundText(kept.hits);
+        state.filesFoundText = FilesFoundText(kept.files) + " for \"" + label + "\"";
+        state.itemsFoundText = ItemsFoundText(kept.hits) + " for \"" + label + "\"";
         state.saveEnabled = false;
         throw;
     }
-    state.filesFoundText = std::to_string(fileHits) + " files found";
-    state.itemsFoundText = std::to_string(hits) + " items found";
+    state.filesFoundText = std::to_string(fileHits) + " files found for \"" + label + "\"";
+    state.itemsFoundText = std::to_string(hits) + " items found for \"" + label + "\"";
 }
 
 // The batch written out plainly: every catalogue row searches every file anew, then saves.
 void ReferenceSearchAllLabels(const TBatchInput& input, TSearchState& state, TWork*) {
     CheckWriteDirectory(input.schrijfDir);
     state.log.Clear();
+    std::uint64_t hits = 0;
     for (const std::string& label : input.labels) {
         state.zoekwoord = label;
         ReferenceSearch(label, input.files, state);
@@ -109,11 +110,14 @@ void ReferenceSearchAllLabels(const TBatchInput& input, TSearchState& state, TWo
             }
             SaveResults(state.fnSave, label, state.results, input.datum, state.fnExcel, state.log);
         } catch (...) {
-            state.log.Add(state.fnSave);
+            state.log.Add("Not saved: " + state.fnSave);
             throw;
         }
         state.log.Add(state.fnSave);
+        hits += CountRows(state.results).hits;
     }
+    state.log.Add("Saved " + GroupedNumber(input.labels.size()) + " label pairs (" +
+                  GroupedNumber(hits) + " hits) into " + input.schrijfDir);
 }
 
 // Everything a batch leaves behind.
@@ -315,7 +319,7 @@ const std::vector<std::string> kLabels = {"Music",   "",      "music", "a b",  "
 INSTANTIATE_TEST_SUITE_P(
     Corpora, BatchSearchTest,
     ::testing::Values(
-        Scenario{"Complete", Corpus(), kLabels, "", 18},
+        Scenario{"Complete", Corpus(), kLabels, "", 19},
         Scenario{"BadTimeCellInTheMiddle",
                  Corpus([](auto& e) { e[3][0] = Entry("Speech", "4", "5", "00:00:01", "7", "d"); }),
                  kLabels, "ConvertError: '00:00:01' is not a valid integer value for Int64 type",
@@ -364,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "eindtijd=\"4\"><?naam Noise?><naam>Speech</naam><?tekst no?>"
                          "<tekst>the element's text</tekst></mijnlabel>");
                  }),
-                 kLabels, "", 18},
+                 kLabels, "", 19},
         Scenario{"MissingRowOfALaterLabel", Corpus([](auto& e) {
                      e[5].push_back(
                          "<mijnlabel eindrij=\"2\" starttijd=\"3\" eindtijd=\"4\">"
@@ -393,9 +397,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "FileCreateError: Cannot create file \"",
                  5,
                  {"Results_Noise.csv"}},
-        Scenario{"EmptyCatalogue", Corpus(), {}, "", 0},
-        Scenario{"NoFiles", {}, {"Music", "", "a b"}, "", 6},
-        Scenario{"EmptyRowsOverAndOver", Corpus(), std::vector<std::string>(12), "", 24}),
+        Scenario{"EmptyCatalogue", Corpus(), {}, "", 1},
+        Scenario{"NoFiles", {}, {"Music", "", "a b"}, "", 7},
+        Scenario{"EmptyRowsOverAndOver", Corpus(), std::vector<std::string>(12), "", 25}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A small batch: one labelled file below `dir`, the labels given, the write folder "out dir".
@@ -423,14 +427,17 @@ TEST(BatchSearchLogTest, ListsTheTextFileAndThenTheDocumentOfEachLabel) {
     SearchAllLabels(b.input, b.state);
 
     EXPECT_TRUE(b.state.log.Cleared());
+    // The last line says what the batch did, and the counts which label they count.
     EXPECT_EQ(b.state.log.Items(),
               (std::vector<std::string>{out + "/Results_a_b.csv", out + "/Results_a_b.xml",
-                                        out + "/Results_B.csv", out + "/Results_B.xml"}));
+                                        out + "/Results_B.csv", out + "/Results_B.xml",
+                                        "Saved 2 label pairs (1 hits) into " + out}));
+    EXPECT_EQ(b.state.notice, "Saved 2 label pairs (1 hits) into " + out);
     EXPECT_EQ(b.state.zoekwoord, "B");
     EXPECT_EQ(b.state.fnSave, out + "/Results_B.xml");
     EXPECT_EQ(b.state.fnExcel, out + "/Results_B.csv");
-    EXPECT_EQ(b.state.filesFoundText, "0 files found");
-    EXPECT_EQ(b.state.itemsFoundText, "0 items found");
+    EXPECT_EQ(b.state.filesFoundText, "0 files found for \"B\"");
+    EXPECT_EQ(b.state.itemsFoundText, "0 items found for \"B\"");
     EXPECT_NE(ReadFile(out + "/Results_a_b.xml").find("<naam>a b</naam>"), std::string::npos);
     EXPECT_NE(ReadFile(out + "/Results_a_b.csv").find("1\t1\t\t" + (*b.files)[0] + "\r\n"),
               std::string::npos);
@@ -454,10 +461,10 @@ TEST(BatchSearchRefusalTest, ALabelWithADelimiterStopsTheBatchBeforeWriting) {
         const std::string fnSave = out + "/Results_" + label + ".xml";
         EXPECT_EQ(b.state.log.Items(),
                   (std::vector<std::string>{out + "/Results_first.csv", out + "/Results_first.xml",
-                                            fnSave}));
+                                            "Not saved: " + fnSave}));
         EXPECT_EQ(b.state.fnSave, fnSave);
         EXPECT_EQ(b.state.zoekwoord, label);
-        EXPECT_EQ(b.state.itemsFoundText, "1 items found");
+        EXPECT_EQ(b.state.itemsFoundText, "1 items found for \"" + label + "\"");
         EXPECT_EQ(GridRows(b.state.results),
                   (Rows{{"1", (*b.files)[0], label, "1", "2", "3", "4", "hit"}}));
         EXPECT_EQ(Snapshot(b.dir.Path()),

@@ -166,6 +166,17 @@ TEST(SearchCountTextTest, NamesTheCounts) {
     EXPECT_EQ(ResultsGridHeaders(),
               (std::vector<std::string>{"#", "Filename", "Label", "Start row", "End row",
                                         "Start time", "End time", "Resulting text"}));
+    EXPECT_EQ(ForLabel(FilesFoundText(2), "a b"), "2 files found for \"a b\"");
+    EXPECT_EQ(StoppedAfter(ItemsFoundText(3), 4, 20),
+              "3 items found (stopped after 4 of 20 files)");
+    for (const auto& [number, grouped] :
+         std::vector<std::pair<std::uint64_t, std::string>>{{0, "0"},
+                                                            {999, "999"},
+                                                            {1000, "1,000"},
+                                                            {1234567, "1,234,567"},
+                                                            {100000, "100,000"}}) {
+        EXPECT_EQ(GroupedNumber(number), grouped);
+    }
 }
 
 // An entry whose value cannot be read ends the search in the middle of its row.

@@ -109,7 +109,7 @@ TEST(SaveResultsTest, ACellThatIsNoNumeralWritesNeitherFile) {
         const std::string fnSave = dir.Write("Results_Music.xml", "old document");
         const std::string csv = dir.Write("Results_Music.csv", "old text");
         auto rows = kRows;
-        rows[1][c.col] = c.text;
+        rows[2][c.col] = c.text;
         std::string fnExcel = "before";
         TLines log;
 
@@ -118,6 +118,9 @@ TEST(SaveResultsTest, ACellThatIsNoNumeralWritesNeitherFile) {
             ADD_FAILURE() << "no error";
         } catch (const ConvertError& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
+            // The row is named by its labelled file and start row, as the grid shows them.
+            EXPECT_EQ(e.file(), rows[2][1]);
+            EXPECT_EQ(e.where(), "Start row: " + rows[2][3].substr(0, 20));
         }
         EXPECT_EQ(ReadFile(fnSave), "old document");
         EXPECT_EQ(ReadFile(csv), "old text");

@@ -183,9 +183,13 @@ TEST_F(SessionTest, AStoppedSearchKeepsTheRowsOfTheFilesBeforeAndSaysSo) {
         const char* files;
         const char* items;
     };
-    for (const Case c : {Case{0, 0, "0 files found", "0 items found"},
-                         Case{2, 2, "1 files found", "2 items found"},
-                         Case{4, 3, "2 files found", "3 items found"}}) {
+    // The counts say that the search was stopped, and where.
+    for (const Case c : {Case{0, 0, "0 files found (stopped after 0 of 5 files)",
+                              "0 items found (stopped after 0 of 5 files)"},
+                         Case{2, 2, "1 files found (stopped after 2 of 5 files)",
+                              "2 items found (stopped after 2 of 5 files)"},
+                         Case{4, 3, "2 files found (stopped after 4 of 5 files)",
+                              "3 items found (stopped after 4 of 5 files)"}}) {
         SCOPED_TRACE(c.at);
         const std::size_t logBefore = session_.Log().Count();
         const TOutcome outcome = RunStoppingAt(session_.Search(), c.at);
@@ -214,11 +218,13 @@ TEST_F(SessionTest, BatchLeavesTheLastLabelShownAndAStopKeepsOnlyWholePairs) {
     EXPECT_FALSE(outcome.tab.has_value());
     EXPECT_EQ(session_.Zoekwoord(), "speech");
     EXPECT_EQ(session_.FnSave(), out + "/Results_speech.xml");
-    EXPECT_EQ(session_.Shown().laAantalGevondenItems, "5 items found");
+    EXPECT_EQ(session_.Shown().laAantalGevondenItems, "5 items found for \"speech\"");
     EXPECT_EQ(session_.Results().RowCount(), 5u);
-    EXPECT_EQ(session_.Log().Items(),
-              (Lines{out + "/Results_music.csv", out + "/Results_music.xml",
-                     out + "/Results_speech.csv", out + "/Results_speech.xml"}));
+    EXPECT_EQ(
+        session_.Log().Items(),
+        (Lines{out + "/Results_music.csv", out + "/Results_music.xml", out + "/Results_speech.csv",
+               out + "/Results_speech.xml", "Saved 2 label pairs (8 hits) into " + out}));
+    EXPECT_EQ(outcome.notice, "Saved 2 label pairs (8 hits) into " + out);
 
     const std::string again = work_.MakeDir("again");
     session_.ChooseWriteDirectory(again);

@@ -68,6 +68,10 @@ TEST(ErrorBoxTextTest, TheFileFollowsOnALineOfItsOwnAsShown) {
               "Start-end tags mismatch\r\nLine: 6\r\n<a>.\n/r/x_labels.xml");
     EXPECT_EQ(ErrorBoxText("No such file", "/r/caf\xE9_labels.xml"),
               "No such file.\n/r/caf\xEF\xBF\xBD_labels.xml");
+    EXPECT_EQ(ErrorBoxText("'00:00:04' is not a valid integer value for Int64 type",
+                           "/r/x_labels.xml", "Start row: 12"),
+              "'00:00:04' is not a valid integer value for Int64 type.\n/r/x_labels.xml\n"
+              "Start row: 12");
 }
 
 TEST(ErrorBoxTextTest, ALongFileIsCutKeepingItsStartAndItsName) {

@@ -1,7 +1,7 @@
 // Loads a settings file made of the input bytes and reads it as start-up does: title, author,
-// description, the two folders with a delimiter appended, the `use` flag as a Boolean and the
-// two file names, stopping at the first error. The program's own errors are expected; anything
-// else is a finding.
+// description, the two folders with a delimiter appended, the `use` flag as a Boolean, the
+// two file names and the choice for unreadable files, stopping at the first error. The program's
+// own errors are expected; anything else is a finding.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VariantToBoolean(files->GetAttribute("use"));
         files->Fn_results();
         files->Fn_availablelabels();
+        settings->Onleesbaar();
     } catch (const Error&) {
     }
     return 0;

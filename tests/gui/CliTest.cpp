@@ -147,9 +147,12 @@ TEST_F(CliTest, WritesWhatTheWindowWritesByteForByte) {
 
 struct FailureCase {
     const char* name;
-    std::vector<std::string> args;  // "R" is work/r, "C" the catalogue, "W" a write folder
+    // "{R}" is work/r, "{C}" a catalogue, "{W}" a write folder, "{S}" a broken settings file,
+    // "{U}" a settings file whose `use` is no Boolean, "{T}" a folder with a clock time, "{P}" a
+    // settings file whose folders and catalogue are missing or the root
+    std::vector<std::string> args;
     int status;
-    std::string err;  // what standard error begins with, "R", "C" and "W" expanded
+    std::string err;  // what standard error begins with, expanded as the arguments are
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -159,10 +162,26 @@ class CliFailureTest : public CliTest, public ::testing::WithParamInterface<Fail
 TEST_P(CliFailureTest, ExitsWithTheStatusAndSaysWhyAndWhere) {
     work.Write("r/c_labels.xml", "<mijnlabels><mijnlabel></mijnlabels>");
     work.Write("bad-cat.xml", "<labels><label><naam>x/y</naam></label></labels>");
+    work.Write("bad-settings.xml", "<invoer><titel>x</invoer>");
+    work.Write("use-settings.xml", "<invoer><files use=\"yes\"/></invoer>");
+    work.Write("clock/t_labels.xml", "<mijnlabels>" + Entry("music", "1", "a") +
+                                         "<mijnlabel startrij=\"4\" eindrij=\"5\" "
+                                         "starttijd=\"00:00:04\" eindtijd=\"00:00:09\"><naam>"
+                                         "music</naam></mijnlabel></mijnlabels>");
+    work.Write("p-settings.xml", "<invoer><leesdir>" + work.PathOf("r/gone") +
+                                     "</leesdir><files use=\"false\"><fn_availablelabels>" +
+                                     work.PathOf("r/none.xml") +
+                                     "</fn_availablelabels></files></invoer>");
     const std::string out = work.MakeDir("out");
     const auto expand = [&](std::string text) {
-        for (const auto& [from, to] : std::map<std::string, std::string>{
-                 {"R", work.PathOf("r")}, {"C", work.PathOf("bad-cat.xml")}, {"W", out}}) {
+        for (const auto& [from, to] :
+             std::map<std::string, std::string>{{"R", work.PathOf("r")},
+                                                {"C", work.PathOf("bad-cat.xml")},
+                                                {"W", out},
+                                                {"S", work.PathOf("bad-settings.xml")},
+                                                {"U", work.PathOf("use-settings.xml")},
+                                                {"T", work.PathOf("clock")},
+                                                {"P", work.PathOf("p-settings.xml")}}) {
             for (std::size_t at; (at = text.find("{" + from + "}")) != std::string::npos;) {
                 text.replace(at, from.size() + 2, to);
             }
@@ -205,15 +224,60 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "gleanor-cli: Start-end tags mismatch\r\nLine: 1\r\n"
                     "<mijnlabels><mijnlabel></mijnlabels>.\n{R}/c_labels.xml\n"},
+        FailureCase{"TimeThatCannotBeExported",
+                    {"search", "--read", "{T}", "--label", "music", "--save", "{W}/m.xml"},
+                    1,
+                    "gleanor-cli: '00:00:04' is not a valid integer value for Int64 type.\n"
+                    "{T}/t_labels.xml\nStart row: 4\n"},
         FailureCase{"LabelThatCannotBeSaved",
                     {"batch", "--read", "{R}/sub", "--catalogue", "{C}", "--write", "{W}"},
                     1,
                     "gleanor-cli: Cannot save the results of label \"x/y\": a label name "
                     "holding \"/\" or \"\\\" would place its files outside the write directory.\n"},
+        // A settings file named must be there and be read; the message names it.
+        FailureCase{"SettingsFileMissing",
+                    {"search", "--read", "{R}", "--label", "music", "--settings", "{R}/none.xml"},
+                    1,
+                    "gleanor-cli: No such settings file.\n{R}/none.xml\n"},
+        FailureCase{"SettingsFileIsAFolder",
+                    {"batch", "--read", "{R}", "--settings", "{R}"},
+                    1,
+                    "gleanor-cli: The settings file named is a folder.\n{R}\n"},
+        FailureCase{"SettingsFileNotWellFormed",
+                    {"search", "--label", "music", "--settings", "{S}"},
+                    1,
+                    "gleanor-cli: Start-end tags mismatch\r\nLine: 1\r\n"
+                    "<invoer><titel>x</invoer>.\n{S}\n"},
+        FailureCase{"SettingsFileUnreadableValue",
+                    {"search", "--label", "music", "--settings", "{U}"},
+                    1,
+                    "gleanor-cli: Could not convert variant of type (OleStr) into type (Boolean)"
+                    "\n{U}\n"},
+        // Messages for the command line: what to give, and where a folder not given came from.
+        FailureCase{"ReadDirectoryOfTheSettingsMissing",
+                    {"search", "--label", "music", "--settings", "{P}"},
+                    1,
+                    "gleanor-cli: No such folder: the read directory of {P}; give --read DIR.\n"
+                    "{R}/gone/\n"},
+        FailureCase{"CatalogueOfTheSettingsMissing",
+                    {"batch", "--read", "{R}", "--write", "{W}", "--settings", "{P}"},
+                    1,
+                    "gleanor-cli: No such file: the label catalogue of {P}; give --catalogue "
+                    "FILE.\n{R}/none.xml\n"},
+        FailureCase{"WriteDirectoryOfTheSettingsIsTheRoot",
+                    {"batch", "--read", "{R}/sub", "--catalogue", "{C}", "--settings", "{P}"},
+                    1,
+                    "gleanor-cli: Give --write DIR: the write directory of {P} is the file "
+                    "system's root, where the results of all labels are not written.\n"},
         FailureCase{"WriteIntoTheRoot",
                     {"batch", "--read", "{R}/sub", "--catalogue", "{C}", "--write", "/"},
                     1,
-                    "gleanor-cli: Choose a write directory on the Settings tab first"}),
+                    "gleanor-cli: Give another --write DIR: the results of all labels are not "
+                    "written into the file system's root.\n"},
+        FailureCase{"WriteDirectoryMissing",
+                    {"batch", "--read", "{R}/sub", "--catalogue", "{C}", "--write", "{W}/none"},
+                    1,
+                    "gleanor-cli: No such folder.\n{W}/none\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A signal stops the work as Cancel does: only whole pairs of the labels before, no temporary
@@ -274,6 +338,65 @@ TEST_F(CliTest, ASignalStopsTheLoadOfALargeFile) {
     EXPECT_EQ(result.status, cli::kTerminated);
     EXPECT_EQ(steps, 2u);
     EXPECT_EQ(result.err, "");
+}
+
+// With --skip-unreadable a file that cannot be read is passed over, listed on standard error, and
+// the exit status says so; without it, the first such file stops the work.
+TEST_F(CliTest, SkipUnreadableGoesOnAndExitsWithFour) {
+    const std::vector<std::string> search = {"search", "--read", work.PathOf("r"), "--label",
+                                             "music"};
+    const TRunResult before = RunCli(search);
+    ASSERT_EQ(before.status, cli::kOk);
+    work.Write("r/aa_labels.xml", "<mijnlabels><mijnlabel>");
+    const std::string report =
+        "gleanor-cli: 1 labelled files could not be read and were skipped:\n" +
+        work.PathOf("r/aa_labels.xml") +
+        ": Start-end tags mismatch; Line: 1; <mijnlabels><mijnlabel>\n";
+    EXPECT_EQ(RunCli(search).status, cli::kFailed);
+
+    std::vector<std::string> skipping = search;
+    skipping.push_back("--skip-unreadable");
+    const TRunResult listed = RunCli(skipping);
+    EXPECT_EQ(listed.status, cli::kSkipped);
+    EXPECT_EQ(listed.err, report);
+    // The rows are those of the files before the bad one came; only their numbers moved.
+    std::string renumbered = before.out;
+    for (std::size_t at = 0; (at = renumbered.find("\n2\t", at)) != std::string::npos; ++at) {
+        renumbered.replace(at, 3, "\n3\t");
+    }
+    EXPECT_EQ(listed.out, renumbered);
+
+    const std::string out = work.MakeDir("skip-out");
+    const TRunResult batch = RunCli({"batch", "--read", work.PathOf("r"), "--catalogue", catalogue,
+                                     "--write", out, "--skip-unreadable"});
+    EXPECT_EQ(batch.status, cli::kSkipped);
+    EXPECT_EQ(batch.err, report);
+    EXPECT_EQ(Files(out).size(), 6u);
+}
+
+// A list that cannot be written to standard output is a failure, said as such, also for the
+// batch, whose files are written but whose list of them is lost.
+TEST_F(CliTest, StandardOutputThatTakesNothingIsAFailure) {
+    const std::string out = work.MakeDir("full-out");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"scan", work.PathOf("r")},
+          {"search", "--read", work.PathOf("r"), "--label", "music"},
+          {"batch", "--read", work.PathOf("r"), "--catalogue", catalogue, "--write", out}}) {
+        SCOPED_TRACE(args.front());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(config.Path()));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        QStringList arguments;
+        for (const std::string& arg : args) arguments << Q(arg);
+        process.start(QStringLiteral(GLEANOR_CLI_PATH), arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_EQ(process.readAllStandardError().toStdString(),
+                  "gleanor-cli: cannot write to standard output: No space left on device\n");
+    }
+    EXPECT_EQ(Files(out).size(), 6u);
 }
 
 // The program itself: no display, no window system loaded.

@@ -66,12 +66,19 @@ TEST_F(GuiTest, CancelAfterAScanKeepsTheListAndEmptiesTheReadDirectory) {
     EXPECT_EQ(ui.edLeesDir->text(), field);
 }
 
+// Where the list is empty, at the first start or after a folder without labelled files, a hint
+// says what to do.
 TEST_F(GuiTest, FolderWithoutLabelledFilesGivesAnEmptyList) {
     TformGleanor& w = Start();
+    EXPECT_TRUE(ui.laLabelfilesHint->isVisibleTo(&w));
+    EXPECT_EQ(ui.laLabelfilesHint->text(),
+              "Choose Label files \u25B8 Select Labels files directories to find your labelled "
+              "files");
     work.Write("r/a_labels.xml", "x");
     dialogs.Confirm(Kind::Folder, Q(work.PathOf("r")));
     ui.miSelectLabelsFiles->trigger();
     WaitIdle();
+    EXPECT_FALSE(ui.laLabelfilesHint->isVisibleTo(&w));
     work.Write("empty/readme.txt", "x");
     dialogs.Confirm(Kind::Folder, Q(work.PathOf("empty")));
 
@@ -82,6 +89,7 @@ TEST_F(GuiTest, FolderWithoutLabelledFilesGivesAnEmptyList) {
     EXPECT_TRUE(ListBoxItems(ui).isEmpty());
     EXPECT_EQ(ui.laFooter3->text(), "0 label files found");
     EXPECT_EQ(ui.laFooter5->text(), "0 label files found");
+    EXPECT_TRUE(ui.laLabelfilesHint->isVisibleTo(&w));
 }
 
 }  // namespace

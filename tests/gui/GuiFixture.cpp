@@ -14,6 +14,9 @@ void GuiTest::TearDown() {
     EXPECT_TRUE(dialogs.PendingErrors().isEmpty())
         << "unexpected error box: "
         << dialogs.PendingErrors().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(dialogs.PendingWarnings().isEmpty())
+        << "unexpected warning box: "
+        << dialogs.PendingWarnings().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(dialogs.PendingApplicationErrors().isEmpty())
         << "unexpected start-up box: "
         << dialogs.PendingApplicationErrors().join(QStringLiteral(" | ")).toStdString();

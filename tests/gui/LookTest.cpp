@@ -1,6 +1,7 @@
 // What the window looks like where it must be readable: the hovered menu item, the disabled path
 // fields, cells cut off, a cell of megabytes, and the log as it grows.
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionMenuItem>
@@ -72,6 +73,45 @@ TEST_F(GuiTest, TheDisabledPathFieldsAreReadable) {
                            palette.color(QPalette::Disabled, QPalette::Base)),
                   4.5)
             << field->objectName().toStdString();
+    }
+}
+
+// At a fractional display scale a panel at an odd position must keep all four sides of its frame
+// (drawn by the style, the left or the top line vanished at 1.5).
+TEST_F(GuiTest, TheSavePanelKeepsItsFrameAtFractionalScales) {
+    TformGleanor& w = Start();
+    w.resize(1000, 700);
+    ui.tcData->setCurrentWidget(ui.tiSettings);
+    w.show();
+    const QRect panel(ui.Panel7->mapTo(ui.gbSettings, QPoint(0, 0)), ui.Panel7->size());
+    for (const double scale : {1.0, 1.25, 1.5}) {
+        // Moved by one pixel too, so that each side falls once between device pixels.
+        for (const int shift : {0, 1}) {
+            SCOPED_TRACE(std::to_string(scale) + " +" + std::to_string(shift));
+            QImage image(ui.gbSettings->size() * scale + QSize(4, 4), QImage::Format_ARGB32);
+            image.setDevicePixelRatio(scale);
+            image.fill(Qt::white);
+            ui.gbSettings->render(&image, QPoint(shift, shift));
+            const QRectF r = QRectF(panel.translated(shift, shift));
+            const QColor inside =
+                image.pixelColor(int((r.right() - 4) * scale), int((r.top() + 4) * scale));
+            // Whether a pixel within one device pixel of the line (x or y fixed) differs from the
+            // panel's inside.
+            const auto drawn = [&](double x0, double y0, bool vertical) {
+                for (int d = -1; d <= 1; ++d) {
+                    const int x = int(x0 * scale) + (vertical ? d : 0);
+                    const int y = int(y0 * scale) + (vertical ? 0 : d);
+                    if (image.pixelColor(x, y) != inside) return true;
+                }
+                return false;
+            };
+            const double midX = r.left() + r.width() * 0.75;
+            const double midY = r.top() + r.height() / 2;
+            EXPECT_TRUE(drawn(r.left(), midY, true)) << "left";
+            EXPECT_TRUE(drawn(r.left() + r.width() - 0.5, midY, true)) << "right";
+            EXPECT_TRUE(drawn(midX, r.top(), false)) << "top";
+            EXPECT_TRUE(drawn(midX, r.top() + r.height() - 0.5, false)) << "bottom";
+        }
     }
 }
 
@@ -156,6 +196,37 @@ TEST_F(GuiTest, TheLogGrowsAtItsEndAndFollowsItUnlessScrolledUp) {
     WaitIdle();
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_EQ(ui.meRommel->document()->lastBlock().text(), Q(work.PathOf("r/f159_labels.xml")));
+}
+
+// A search over thousands of files logs a line for each: "Rommel" takes them a slice at a time,
+// in turns of the event loop, so that showing them does not hold the window; all of them, in
+// order, once the window is idle.
+TEST_F(GuiTest, ALongLogIsShownInSlices) {
+    TformGleanor& w = Start();
+    constexpr int kFiles = 2100;
+    for (int i = 0; i < kFiles; ++i) {
+        work.Write("r/f" + std::to_string(10000 + i) + "_labels.xml", "<mijnlabels/>");
+    }
+    dialogs.Confirm(Kind::Folder, Q(work.PathOf("r")));
+    ui.miSelectLabelsFiles->trigger();
+    WaitIdle();
+    std::vector<int> counts{ui.meRommel->document()->blockCount()};
+    QObject::connect(ui.meRommel->document(), &QTextDocument::blockCountChanged,
+                     [&](int count) { counts.push_back(count); });
+
+    ui.btZoekLabels->click();
+    WaitIdle();
+    for (int turn = 0; turn < 10 && counts.back() < kFiles; ++turn) {
+        QCoreApplication::processEvents();
+    }
+
+    ASSERT_EQ(counts.back(), kFiles);
+    for (std::size_t i = 1; i < counts.size(); ++i) EXPECT_LE(counts[i] - counts[i - 1], 2000);
+    std::string all;
+    for (const std::string& line : w.Session().Log().Items()) {
+        all += (all.empty() ? "" : "\n") + line;
+    }
+    EXPECT_EQ(S(ui.meRommel->toPlainText()), all);
 }
 
 }  // namespace

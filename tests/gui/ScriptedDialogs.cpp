@@ -64,6 +64,16 @@ void TScriptedDialogs::ShowApplicationError(const QString& kind, const QString& 
     applicationErrors_ << kind + QStringLiteral(": ") + message;
 }
 
+void TScriptedDialogs::ShowWarning(const QString& title, const QString& message) {
+    warnings_ << title + QStringLiteral(": ") + message;
+}
+
+QStringList TScriptedDialogs::TakeWarnings() {
+    QStringList taken;
+    taken.swap(warnings_);
+    return taken;
+}
+
 QStringList TScriptedDialogs::TakeApplicationErrors() {
     QStringList taken;
     taken.swap(applicationErrors_);

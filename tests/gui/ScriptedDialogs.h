@@ -35,6 +35,7 @@ public:
     bool ExecuteSave(TFileDialoog& dialog) override;
     void ShowError(const QString& message) override;
     void ShowApplicationError(const QString& kind, const QString& message) override;
+    void ShowWarning(const QString& title, const QString& message) override;
 
     // The dialogs shown so far.
     const std::vector<Call>& Calls() const { return calls_; }
@@ -47,6 +48,10 @@ public:
     QStringList TakeApplicationErrors();
     // "Application Error" boxes nobody took yet.
     const QStringList& PendingApplicationErrors() const { return applicationErrors_; }
+    // The warning boxes shown since the last call ("title: message"), which forgets them.
+    QStringList TakeWarnings();
+    // Warning boxes nobody took yet.
+    const QStringList& PendingWarnings() const { return warnings_; }
     // Number of scripted answers not used yet.
     std::size_t UnusedAnswers() const { return answers_.size(); }
 
@@ -64,6 +69,7 @@ private:
     std::vector<Call> calls_;
     QStringList errors_;
     QStringList applicationErrors_;
+    QStringList warnings_;
 };
 
 }  // namespace gleanor::test

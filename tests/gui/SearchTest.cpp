@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -147,12 +148,17 @@ TEST_F(SearchTest, BatchWritesAPairOfFilesPerLabelIntoTheWriteDirectory) {
 
     WaitIdle();
 
+    const std::string summary = "Saved 2 label pairs (3 hits) into " + out;
     EXPECT_EQ(w.Session().Log().Items(),
               (std::vector<std::string>{out + "/Results_music.csv", out + "/Results_music.xml",
-                                        out + "/Results_speech.csv", out + "/Results_speech.xml"}));
+                                        out + "/Results_speech.csv", out + "/Results_speech.xml",
+                                        summary}));
     EXPECT_EQ(S(ui.meRommel->toPlainText()),
               out + "/Results_music.csv\n" + out + "/Results_music.xml\n" + out +
-                  "/Results_speech.csv\n" + out + "/Results_speech.xml");
+                  "/Results_speech.csv\n" + out + "/Results_speech.xml\n" + summary);
+    // Where the progress row was, the summary stays for a while; the next work takes its place.
+    EXPECT_TRUE(ui.laMelding->isVisibleTo(&w));
+    EXPECT_EQ(S(ui.laMelding->text()), summary);
     for (const char* name :
          {"Results_music.xml", "Results_music.csv", "Results_speech.xml", "Results_speech.csv"}) {
         EXPECT_TRUE(FileExists(out + "/" + name)) << name;
@@ -160,12 +166,17 @@ TEST_F(SearchTest, BatchWritesAPairOfFilesPerLabelIntoTheWriteDirectory) {
     EXPECT_EQ(w.Session().Zoekwoord(), "speech");
     EXPECT_EQ(w.Session().FnSave(), out + "/Results_speech.xml");
     EXPECT_EQ(w.Session().FnExcel(), out + "/Results_speech.csv");
-    EXPECT_EQ(ui.laAantalGevondenFiles->text(), "1 files found");
-    EXPECT_EQ(ui.laAantalGevondenItems->text(), "1 items found");
+    EXPECT_EQ(ui.laAantalGevondenFiles->text(), "1 files found for \"speech\"");
+    EXPECT_EQ(ui.laAantalGevondenItems->text(), "1 items found for \"speech\"");
     EXPECT_EQ(ui.sgFilesMetLabel->model()->rowCount(), 1);
     EXPECT_EQ(ui.laZoekOp->text(), "Search all labels");
     EXPECT_EQ(ui.tcData->currentWidget(), ui.tiSettings);
     EXPECT_FALSE(ui.miSave->isEnabled());
+
+    ui.cbDoAll->setChecked(false);
+    ui.btZoekLabels->click();
+    EXPECT_FALSE(ui.laMelding->isVisibleTo(&w));
+    WaitIdle();
 }
 
 TEST_F(SearchTest, FailedBatchShowsTheStateItReached) {
@@ -183,13 +194,16 @@ TEST_F(SearchTest, FailedBatchShowsTheStateItReached) {
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(S(errors[0]),
               "Cannot save \"" + missing + "/Results_music.xml\": No such file or directory.");
-    EXPECT_EQ(w.Session().Log().Items(), std::vector<std::string>{missing + "/Results_music.xml"});
-    EXPECT_EQ(S(ui.meRommel->toPlainText()), missing + "/Results_music.xml");
+    // The log says the file was not saved, as "Save results" does, rather than list it as written.
+    EXPECT_EQ(w.Session().Log().Items(),
+              std::vector<std::string>{"Not saved: " + missing + "/Results_music.xml"});
+    EXPECT_EQ(S(ui.meRommel->toPlainText()), "Not saved: " + missing + "/Results_music.xml");
     EXPECT_EQ(w.Session().Zoekwoord(), "music");
     EXPECT_EQ(w.Session().FnSave(), missing + "/Results_music.xml");
-    EXPECT_EQ(ui.laAantalGevondenFiles->text(), "1 files found");
-    EXPECT_EQ(ui.laAantalGevondenItems->text(), "2 items found");
+    EXPECT_EQ(ui.laAantalGevondenFiles->text(), "1 files found for \"music\"");
+    EXPECT_EQ(ui.laAantalGevondenItems->text(), "2 items found for \"music\"");
     EXPECT_EQ(ui.sgFilesMetLabel->model()->rowCount(), 2);
+    EXPECT_FALSE(ui.laMelding->isVisibleTo(&w));  // no summary of a batch that failed
 }
 
 TEST_F(SearchTest, CancelledSaveWritesAndLogsNothing) {
@@ -249,11 +263,46 @@ TEST_F(SearchTest, FailedSaveStillLogsThePathAndShowsTheError) {
     WaitIdle();
 
     EXPECT_EQ(dialogs.TakeErrors(),
-              QStringList{"'00:00:01' is not a valid integer value for Int64 type."});
+              QStringList{Q("'00:00:01' is not a valid integer value for Int64 type.\n" +
+                            R("a_labels.xml") + "\nStart row: 1")});
     EXPECT_FALSE(FileExists(target));
     EXPECT_FALSE(FileExists(work.PathOf("chosen.csv")));
     EXPECT_EQ(w.Session().Log().Items().back(), "Not saved: " + target);
     EXPECT_TRUE(ui.meRommel->toPlainText().endsWith(Q("Not saved: " + target)));
+}
+
+// With "skip it and report" chosen, a file that cannot be read is logged where it was met and
+// reported in one box at the end; the search and the batch go on without it.
+TEST_F(SearchTest, UnreadableFilesAreSkippedLoggedAndReportedOnce) {
+    auto files = kFiles;
+    files.emplace_back("aa_labels.xml", "<mijnlabels><mijnlabel>");
+    TformGleanor& w = Prepare(files, {"music", "speech"}, 0);
+    const std::string out = work.MakeDir("out");
+    dialogs.Confirm(Kind::Folder, Q(out));
+    ui.btOpenSchrijfDir->click();
+    ui.cmbOnleesbaar->setCurrentIndex(1);
+    const std::string skipped =
+        R("aa_labels.xml") + ": Start-end tags mismatch; Line: 1; <mijnlabels><mijnlabel>";
+    const QStringList box{
+        Q("Files skipped: 1 labelled files could not be read and were skipped:\n" + skipped)};
+
+    ui.btZoekLabels->click();
+    WaitIdle();
+
+    EXPECT_EQ(dialogs.TakeWarnings(), box);
+    EXPECT_EQ(ui.sgFilesMetLabel->model()->rowCount(), 2);
+    EXPECT_TRUE(ui.miSave->isEnabled());
+    EXPECT_EQ(w.Session().Log().Items(),
+              (std::vector<std::string>{R("a_labels.xml"), R("aa_labels.xml"),
+                                        "Skipped: " + skipped, R("b_labels.xml")}));
+
+    ui.cbDoAll->setChecked(true);
+    ui.btZoekLabels->click();
+    WaitIdle();
+
+    EXPECT_EQ(dialogs.TakeWarnings(), box);
+    EXPECT_EQ(w.Session().Log().Items().front(), "Skipped: " + skipped);
+    EXPECT_TRUE(FileExists(out + "/Results_speech.xml"));
 }
 
 }  // namespace

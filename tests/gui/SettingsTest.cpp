@@ -1,11 +1,13 @@
 // The Settings tab's buttons: the two folder choices, the catalogue file choice and the save.
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <ostream>
 
 #include "core/defSettingsGleanor.h"
+#include "documents/Errors.h"
 #include "gui/GuiFixture.h"
 
 namespace gleanor::test {
@@ -172,6 +174,83 @@ TEST_F(GuiTest, SaveWritesTheElementsThatReadingAddedAtTheEndOfTheirParents) {
               "<auteur></auteur><schrijfdir>/</schrijfdir></invoer>");
     EXPECT_EQ(S(ui.laFooter3->text()), "/c.xml");
 }
+
+}  // namespace
+}  // namespace gleanor::test
+
+namespace gleanor::test {
+namespace {
+
+// "When a labelled file cannot be read": an element of its own, which files written before it
+// existed lack; it is written once it differs from the default, and read back.
+TEST_F(GuiTest, TheChoiceForUnreadableFilesIsStoredOnlyOnceMade) {
+    WriteSettings(work.Path() + "/",
+                  "<files use=\"false\"><fn_results></fn_results><fn_availablelabels>"
+                  "</fn_availablelabels></files><schrijfdir>/</schrijfdir>");
+    const std::string older = ReadFile(SettingsFile());
+    TformGleanor& w = Start();
+    EXPECT_EQ(ui.laOnleesbaar->text(), "When a labelled file cannot be read:");
+    EXPECT_EQ(ui.cmbOnleesbaar->currentText(), "stop");
+    EXPECT_EQ(ui.cmbOnleesbaar->itemText(1), "skip it and report");
+    EXPECT_FALSE(w.Session().SkipUnreadable());
+
+    ui.btSlaInstellingenOp->click();
+    EXPECT_EQ(ReadFile(SettingsFile()), older);  // an older file stays as it was
+
+    ui.cmbOnleesbaar->setCurrentIndex(1);
+    EXPECT_TRUE(w.Session().SkipUnreadable());  // taken at once, like the folders
+    ui.btSlaInstellingenOp->click();
+    std::string skipping = older;
+    skipping.insert(skipping.size() - std::string("</invoer>").size(),
+                    "<onleesbaar>skip</onleesbaar>");
+    EXPECT_EQ(ReadFile(SettingsFile()), skipping);
+
+    Stop();
+    TformGleanor& again = Start();
+    EXPECT_TRUE(again.Session().SkipUnreadable());
+    EXPECT_EQ(ui.cmbOnleesbaar->currentIndex(), 1);
+    ui.cmbOnleesbaar->setCurrentIndex(0);
+    ui.btSlaInstellingenOp->click();
+    std::string stopping = older;
+    stopping.insert(stopping.size() - std::string("</invoer>").size(),
+                    "<onleesbaar>stop</onleesbaar>");
+    EXPECT_EQ(ReadFile(SettingsFile()), stopping);
+}
+
+struct ChoiceCase {
+    const char* element;  // the `onleesbaar` element, whole
+    bool skip;
+    const char* failure;  // "" when the start-up succeeds
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.element; }
+
+class UnreadableChoiceTest : public GuiTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(UnreadableChoiceTest, StartUpReadsTheChoice) {
+    WriteSettings(work.Path() + "/", std::string("<files use=\"false\"/>") + GetParam().element);
+    const std::string failure = GetParam().failure;
+    if (failure.empty()) {
+        EXPECT_EQ(Start().Session().SkipUnreadable(), GetParam().skip);
+        return;
+    }
+    try {
+        Start();
+        ADD_FAILURE() << "the start-up did not fail";
+    } catch (const ConvertError& e) {
+        EXPECT_EQ(e.what(), failure);
+        EXPECT_EQ(e.file(), SettingsFile());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableChoiceTest,
+    ::testing::Values(ChoiceCase{"", false, ""}, ChoiceCase{"<onleesbaar/>", false, ""},
+                      ChoiceCase{"<onleesbaar>Skip</onleesbaar>", true, ""},
+                      ChoiceCase{"<onleesbaar>STOP</onleesbaar>", false, ""},
+                      ChoiceCase{"<onleesbaar>ignore</onleesbaar>", false,
+                                 "Element \"onleesbaar\" must read \"stop\" or \"skip\", not "
+                                 "\"ignore\""}));
 
 }  // namespace
 }  // namespace gleanor::test

@@ -57,12 +57,15 @@ TUi::TUi(const TformGleanor& w) {
     GLEANOR_FIND(imALabel);
     GLEANOR_FIND(edAvailableLabels);
     GLEANOR_FIND(Panel1);
+    GLEANOR_FIND(laOnleesbaar);
+    GLEANOR_FIND(cmbOnleesbaar);
     GLEANOR_FIND(Panel7);
     GLEANOR_FIND(btSlaInstellingenOp);
     GLEANOR_FIND(laFilenaam);
     GLEANOR_FIND(laFooter5);
     GLEANOR_FIND(gbLabelFiles);
     GLEANOR_FIND(lbLabelfiles);
+    GLEANOR_FIND(laLabelfilesHint);
     GLEANOR_FIND(gbSearch);
     GLEANOR_FIND(Label2);
     GLEANOR_FIND(laZoekOp);
@@ -78,6 +81,7 @@ TUi::TUi(const TformGleanor& w) {
     GLEANOR_FIND(pbProgress);
     GLEANOR_FIND(laProgress);
     GLEANOR_FIND(btCancel);
+    GLEANOR_FIND(laMelding);
     GLEANOR_FIND(Footer);
     GLEANOR_FIND(reFooter);
     GLEANOR_FIND(laFooter1);

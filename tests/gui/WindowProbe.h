@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -74,12 +75,15 @@ struct TUi {
     QLabel* imALabel = nullptr;
     QLineEdit* edAvailableLabels = nullptr;
     QWidget* Panel1 = nullptr;
+    QLabel* laOnleesbaar = nullptr;
+    QComboBox* cmbOnleesbaar = nullptr;
     QFrame* Panel7 = nullptr;
     QToolButton* btSlaInstellingenOp = nullptr;
     QLabel* laFilenaam = nullptr;
     QLabel* laFooter5 = nullptr;
     QGroupBox* gbLabelFiles = nullptr;
     QListView* lbLabelfiles = nullptr;
+    QLabel* laLabelfilesHint = nullptr;
     QGroupBox* gbSearch = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* laZoekOp = nullptr;
@@ -95,6 +99,7 @@ struct TUi {
     QProgressBar* pbProgress = nullptr;
     QLabel* laProgress = nullptr;
     QPushButton* btCancel = nullptr;
+    QLabel* laMelding = nullptr;
     QWidget* Footer = nullptr;
     QFrame* reFooter = nullptr;
     QLabel* laFooter1 = nullptr;

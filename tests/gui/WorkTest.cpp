@@ -31,11 +31,12 @@ public:
             changed_.wait_for(lock, std::chrono::milliseconds(5));
         }
     }
-    // Forgets where the work waited, and lets files before `count` begin.
+    // Forgets where the work waited and that it was opened, and lets files before `count` begin.
     void Reset(std::size_t count) {
         std::lock_guard<std::mutex> lock(mutex_);
         reached_ = static_cast<std::size_t>(-1);
         allowed_ = count;
+        open_ = false;
     }
     // Lets files before `count` begin.
     void Allow(std::size_t count) {
@@ -168,11 +169,60 @@ TEST_F(WorkTest, CancelAndEscapeStopTheSearchBeforeTheNextFile) {
 
         EXPECT_TRUE(dialogs.PendingErrors().isEmpty());
         EXPECT_EQ(ui.sgFilesMetLabel->model()->rowCount(), 2);
-        EXPECT_EQ(ui.laAantalGevondenItems->text(), "2 items found");
+        EXPECT_EQ(ui.laAantalGevondenFiles->text(), "2 files found (stopped after 2 of 5 files)");
+        EXPECT_EQ(ui.laAantalGevondenItems->text(), "2 items found (stopped after 2 of 5 files)");
         EXPECT_FALSE(ui.miSave->isEnabled());
         EXPECT_EQ(w.Session().Log().Count(), logBefore + 3);
         EXPECT_EQ(w.Session().Log().Items().back(), "Search cancelled after 2 of 5 files");
     }
+}
+
+// The batch shows one bar over its two phases, each named; the scan shows how many labelled
+// files it found so far.
+TEST_F(WorkTest, TheProgressNamesThePhaseAndWhatWasFound) {
+    TformGleanor& w = Prepare(3);
+    const std::string out = work.MakeDir("out");
+    dialogs.Confirm(Kind::Folder, Q(out));
+    ui.btOpenSchrijfDir->click();
+    ui.cbDoAll->setChecked(true);
+    TGate labels;
+    w.Session().labelHook = [&](std::size_t label, const TWork& work) { labels.Wait(label, work); };
+    labels.Allow(2);
+    const auto shows = [&](const std::string& text, int value) {
+        return S(ui.laProgress->text()) == text && ui.pbProgress->maximum() == 1000 &&
+               ui.pbProgress->value() == value;
+    };
+
+    ui.btZoekLabels->click();
+    ASSERT_TRUE(RunUntil([&] {
+        return gate.Reached(0) && shows("Reading files 1/2 (file 1 of 3): " + paths[0], 0);
+    })) << S(ui.laProgress->text())
+        << " " << ui.pbProgress->value();
+    gate.Allow(2);
+    ASSERT_TRUE(RunUntil([&] {
+        return gate.Reached(2) && shows("Reading files 1/2 (file 3 of 3): " + paths[2], 333);
+    })) << S(ui.laProgress->text())
+        << " " << ui.pbProgress->value();
+    gate.OpenAll();
+    ASSERT_TRUE(RunUntil([&] {
+        return labels.Reached(2) && shows("Writing results 2/2 (label 1 of 2): music", 500);
+    })) << S(ui.laProgress->text())
+        << " " << ui.pbProgress->value();
+    labels.OpenAll();
+    WaitIdle();
+
+    work.Write("r/sub/x_labels.xml", "<mijnlabels/>");
+    gate.Reset(1);
+    dialogs.Confirm(Kind::Folder, Q(work.PathOf("r")));
+    ui.miSelectLabelsFiles->trigger();
+    const std::string sub = work.PathOf("r/sub/");
+    ASSERT_TRUE(RunUntil([&] {
+        return gate.Reached(1) && S(ui.laProgress->text()) ==
+                                      "Looking for labelled files in " + sub + " (3 found so far)";
+    })) << S(ui.laProgress->text());
+    gate.OpenAll();
+    WaitIdle();
+    EXPECT_EQ(w.Session().Found()->Count(), 4u);
 }
 
 TEST_F(WorkTest, ClosingDuringTheBatchStopsItAndLeavesOnlyWholePairs) {
