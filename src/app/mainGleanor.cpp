@@ -28,7 +28,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 
+#include "app/ElidedLabel.h"
 #include "app/ElidedTipDelegate.h"
 #include "app/ImageLijst.h"
 #include "app/MenuBarStyle.h"
@@ -275,12 +277,15 @@ void TformGleanor::BuildSettingsTab() {
     Label16 = new QLabel(QStringLiteral("Title of the program"), gbSettings);
     Label16->setFont(Bold(Label16->font()));
     AddWithMargins(layout, Label16, 20, 20, 20, 0);
+    // An edit field keeps 32,767 characters unless told otherwise: the texts are kept whole.
     edTitel = new QLineEdit(gbSettings);
+    edTitel->setMaxLength(std::numeric_limits<int>::max());
     AddWithMargins(layout, edTitel, 20, 0, 20, 10);
     Label15 = new QLabel(QStringLiteral("Description"), gbSettings);
     Label15->setFont(Bold(Label15->font()));
     AddWithMargins(layout, Label15, 20, 0, 20, 0);
     edDescription = new QLineEdit(gbSettings);
+    edDescription->setMaxLength(std::numeric_limits<int>::max());
     AddWithMargins(layout, edDescription, 20, 0, 20, 10);
 
     btOpenLeesDir = FlatButton(QStringLiteral("Select the \"Default Read directory\""),
@@ -333,7 +338,7 @@ void TformGleanor::BuildSettingsTab() {
     buttonBox->setContentsMargins(0, 5, 0, 10);
     buttonBox->addWidget(btSlaInstellingenOp);
     panelLayout->addLayout(buttonBox);
-    laFilenaam = new QLabel(Panel7);
+    laFilenaam = new TElidedLabel(Panel7);
     auto* nameBox = new QVBoxLayout;
     nameBox->setContentsMargins(20, 5, 0, 10);
     nameBox->addWidget(laFilenaam);
@@ -341,7 +346,7 @@ void TformGleanor::BuildSettingsTab() {
     AddWithMargins(layout, Panel7, 20, 0, 20, 0);
 
     layout->addStretch(1);
-    laFooter5 = new QLabel(gbSettings);
+    laFooter5 = new TElidedLabel(gbSettings);
     laFooter5->setFixedHeight(25);
     AddWithMargins(layout, laFooter5, 20, 5, 20, 5);
 }
@@ -450,8 +455,9 @@ void TformGleanor::BuildFooter() {
     auto* layout = new QVBoxLayout(reFooter);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    for (QLabel** label : {&laFooter1, &laFooter2, &laFooter3}) {
-        *label = new QLabel(reFooter);
+    // Paths of any length: cut to fit, whole in the tooltip, never widening the window.
+    for (TElidedLabel** label : {&laFooter1, &laFooter2, &laFooter3}) {
+        *label = new TElidedLabel(reFooter);
         (*label)->setFixedHeight(20);
         AddWithMargins(layout, *label, 10, 3, 10, 0);
     }
@@ -651,11 +657,11 @@ void TformGleanor::RunHandler(const std::function<void()>& handler) {
 
 void TformGleanor::RefreshViews() {
     const TShown& shown = session_.Shown();
-    laFilenaam->setText(Q(shown.laFilenaam));
-    laFooter1->setText(Q(shown.laFooter1));
-    laFooter2->setText(Q(shown.laFooter2));
-    laFooter3->setText(Q(shown.laFooter3));
-    laFooter5->setText(Q(shown.laFooter5));
+    laFilenaam->SetText(Q(shown.laFilenaam));
+    laFooter1->SetText(Q(shown.laFooter1));
+    laFooter2->SetText(Q(shown.laFooter2));
+    laFooter3->SetText(Q(shown.laFooter3));
+    laFooter5->SetText(Q(shown.laFooter5));
     edLeesDir->setText(Q(shown.edLeesDir));
     edSchrijfDir->setText(Q(shown.edSchrijfDir));
     edAvailableLabels->setText(Q(shown.edAvailableLabels));

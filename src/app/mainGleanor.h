@@ -40,6 +40,7 @@ class QToolButton;
 
 namespace gleanor {
 
+class TElidedLabel;
 class TGridModel;
 class TStringListModel;
 
@@ -188,8 +189,8 @@ private:
     QComboBox* cmbOnleesbaar;
     QFrame* Panel7;
     QToolButton* btSlaInstellingenOp;
-    QLabel* laFilenaam;
-    QLabel* laFooter5;
+    TElidedLabel* laFilenaam;
+    TElidedLabel* laFooter5;
 
     // "Labeled files" tab.
     QGroupBox* gbLabelFiles;
@@ -228,9 +229,9 @@ private:
     // Footer bar.
     QWidget* Footer;
     QFrame* reFooter;
-    QLabel* laFooter1;
-    QLabel* laFooter2;
-    QLabel* laFooter3;
+    TElidedLabel* laFooter1;
+    TElidedLabel* laFooter2;
+    TElidedLabel* laFooter3;
 
     // What the views show of the session.
     std::unique_ptr<TGridModel> sgZoekResultatenModel;

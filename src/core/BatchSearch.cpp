@@ -1,9 +1,14 @@
 #include "core/BatchSearch.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -23,6 +28,7 @@
 #include "core/ReadAhead.h"
 #include "core/ResultsExport.h"
 #include "documents/Errors.h"
+#include "documents/MemoryAvailable.h"
 #include "documents/MessageText.h"
 
 namespace gleanor {
@@ -127,9 +133,29 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
+// The message when the batch runs out of memory: its hits are what it holds.
+std::string HitBudgetMessage(std::size_t budget) {
+    return "Cannot keep the hits of the labels: the memory available is too small for the "
+           "batch's hit budget of " +
+           std::to_string((budget + (std::size_t{1} << 20) - 1) >> 20) + " MB";
+}
+
+// The budget the batch keeps its hits within: the one asked for, or less where the memory
+// available is scarce, so that the hits leave room for the files being read.
+std::size_t HitBudget(std::size_t asked) {
+    return std::min(asked, std::max(std::size_t{1} << 20, AvailableMemory() / 4));
+}
+
+// Carries an error of the hit store through the reading of a labelled file untouched, so that
+// it is not taken for an error of that file.
+struct THitStoreFailure {
+    std::exception_ptr error;
+};
+
 // The hits of every label, as records in blocks per label. Past a memory budget, full blocks go
-// to an unnamed temporary file, so that memory stays bounded however large the corpus; a label's
-// records are read back, in order, when the label is saved.
+// to an unnamed temporary file (in TMPDIR), so that memory stays bounded however large the
+// corpus; a label's records are read back, in order, when the label is saved. Running out of
+// memory raises the hit budget's error, a failure of the temporary file names it.
 
 class THitStore {
 public:
@@ -142,6 +168,47 @@ public:
     // Appends a hit of `group`: the file's position and the entry's six values. Files come in
     // list order.
     void Add(int group, std::uint32_t file, const std::string_view* values) {
+        try {
+            Append(group, file, values);
+        } catch (const std::bad_alloc&) {
+            throw OutOfMemoryError(HitBudgetMessage(budget_));
+        }
+    }
+
+    // The counts of the hits of `group`.
+    const TSearchCounts& Counts(int group) const { return groups_[group].counts; }
+
+    // Fills `rows` with the hits of `group`, over `files`; the memory of the rows before is used
+    // again.
+    void View(int group, const TFoundFiles& files, THitRows& rows) {
+        try {
+            Gather(group, files, rows);
+        } catch (const std::bad_alloc&) {
+            throw OutOfMemoryError(HitBudgetMessage(budget_));
+        }
+    }
+
+    // Calls `take` with each hit of `group` in order, reading spilled blocks back one at a time.
+    template <class TTake>
+    void EachHit(int group, TTake&& take) {
+        std::string scratch;
+        for (const TBlock& block : groups_[group].blocks) {
+            const char* at = block.data;
+            if (!at) {
+                scratch.resize(block.used);
+                ReadSpill(block.spillOffset, scratch.data(), block.used);
+                at = scratch.data();
+            }
+            for (const char* const end = at + block.used; at < end;) {
+                const THitRecord hit(at);
+                take(hit);
+                at += hit.Size();
+            }
+        }
+    }
+
+private:
+    void Append(int group, std::uint32_t file, const std::string_view* values) {
         TGroup& g = groups_[group];
         ++g.counts.hits;
         if (g.counts.hits == 1 || g.lastFile != file) {
@@ -160,12 +227,7 @@ public:
         }
     }
 
-    // The counts of the hits of `group`.
-    const TSearchCounts& Counts(int group) const { return groups_[group].counts; }
-
-    // Fills `rows` with the hits of `group`, over `files`; the memory of the rows before is used
-    // again.
-    void View(int group, const TFoundFiles& files, THitRows& rows) {
+    void Gather(int group, const TFoundFiles& files, THitRows& rows) {
         const std::vector<TBlock>& blocks = groups_[group].blocks;
         rows.files_ = &files;
         rows.records_.clear();
@@ -193,26 +255,6 @@ public:
         }
     }
 
-    // Calls `take` with each hit of `group` in order, reading spilled blocks back one at a time.
-    template <class TTake>
-    void EachHit(int group, TTake&& take) {
-        std::string scratch;
-        for (const TBlock& block : groups_[group].blocks) {
-            const char* at = block.data;
-            if (!at) {
-                scratch.resize(block.used);
-                ReadSpill(block.spillOffset, scratch.data(), block.used);
-                at = scratch.data();
-            }
-            for (const char* const end = at + block.used; at < end;) {
-                const THitRecord hit(at);
-                take(hit);
-                at += hit.Size();
-            }
-        }
-    }
-
-private:
     struct TBlock {
         char* data = nullptr;           // null once spilled
         std::unique_ptr<char[]> large;  // where data is, for a record larger than a block
@@ -270,12 +312,29 @@ private:
         return memory;
     }
 
+    // Makes the temporary file in the folder for temporary files (TMPDIR), without a name from
+    // then on, so that nothing is left behind however the program ends.
+    void OpenSpill() {
+        // TMPDIR as given: a folder that is not there is the user's to hear of, not a reason to
+        // write elsewhere.
+        const char* tmpdir = std::getenv("TMPDIR");
+        std::string folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        spillPath_ = folder + "/gleanor-hits-XXXXXX";
+        const int fd = ::mkostemp(spillPath_.data(), O_CLOEXEC);
+        if (fd < 0) Fail(errno);
+        ::unlink(spillPath_.c_str());
+        spill_.reset(::fdopen(fd, "w+b"));
+        if (!spill_) {
+            const int error = errno;
+            ::close(fd);
+            Fail(error);
+        }
+    }
+
     // Moves every block but the last of each label to the temporary file.
     void Spill() {
-        if (!spill_) {
-            spill_.reset(std::tmpfile());
-            if (!spill_) Fail(errno);
-        }
+        if (!spill_) OpenSpill();
         for (TGroup& group : groups_) {
             for (std::size_t b = 0; b + 1 < group.blocks.size(); ++b) {
                 TBlock& block = group.blocks[b];
@@ -304,9 +363,11 @@ private:
         }
     }
 
-    [[noreturn]] static void Fail(int error) {
-        throw Error("Cannot keep the hits of the labels in a temporary file: " +
-                    std::string(std::strerror(error ? error : EIO)));
+    [[noreturn]] void Fail(int error) const {
+        Error failure("Cannot keep the hits of the labels in a temporary file: " +
+                      std::string(std::strerror(error ? error : EIO)));
+        failure.SetFile(spillPath_);
+        throw failure;
     }
 
     struct TCloseFile {
@@ -321,6 +382,7 @@ private:
     std::size_t carved_ = 0;            // bytes of the last big block given to blocks
     std::vector<char*> free_;           // spilled blocks' memory, for the next blocks
     std::unique_ptr<std::FILE, TCloseFile> spill_;
+    std::string spillPath_;  // the temporary file's path while it had one, for messages
     std::uint64_t spillSize_ = 0;
 };
 
@@ -356,9 +418,11 @@ public:
     // plain form goes through the entry's accessor, which fills in what is missing or raises the
     // error, exactly as the search does; such an error stops the group's search at this file.
     // Without `groupErrors` that marks the group as failed; with it, the file is passed over for
-    // that group alone, and the group and the reason are added to `groupErrors`.
+    // that group alone, and the group and the reason are added to `groupErrors`. A stop asked
+    // for through `stop` raises TCancelled part-way through a large file.
     void IndexFile(std::uint32_t file, const IXMLMijnlabelsType& doc, const TFoundEntries& found,
-                   std::vector<std::pair<int, std::string>>* groupErrors) {
+                   std::vector<std::pair<int, std::string>>* groupErrors,
+                   const TStopRequest& stop) {
         pending_.clear();
         kept_.clear();
         failedHere_.clear();
@@ -366,7 +430,9 @@ public:
             return std::find(failedHere_.begin(), failedHere_.end(), group) != failedHere_.end();
         };
         const char* bytes = found.bytes.data();
+        std::size_t read = 0;
         for (const TFoundEntries::TEntry& e : found.entries) {
+            if (++read % kEntriesBetweenStops == 0) stop.Check();
             TPending hit;
             bool plain = true;
             for (int f = 0; f < kValues; ++f) {
@@ -413,7 +479,12 @@ public:
             pending_.push_back(hit);
         }
         for (const TPending& hit : pending_) {
-            if (!failedHere(hit.group)) store_.Add(hit.group, file, hit.values);
+            if (failedHere(hit.group)) continue;
+            try {
+                store_.Add(hit.group, file, hit.values);
+            } catch (const Error&) {
+                throw THitStoreFailure{std::current_exception()};
+            }
         }
     }
 
@@ -483,11 +554,13 @@ void Summarize(const TBatchInput& input, TSearchState& state, std::uint64_t hits
 
 class TBatch {
 public:
-    TBatch(const TBatchInput& input, TSearchState& state, TWork* work)
+    TBatch(const TBatchInput& input, std::size_t budget, TSearchState& state, TWork* work)
         : input_(input),
           state_(state),
           work_(work),
-          index_(input.files->Collator(), input.labels, input.memoryBudget) {}
+          budget_(budget),
+          availableAtStart_(AvailableMemory()),
+          index_(input.files->Collator(), input.labels, budget) {}
 
     void Run() {
         try {
@@ -509,6 +582,12 @@ public:
 private:
     const std::string& Label(std::size_t r) const { return input_.labels[r]; }
 
+    static std::size_t FileSizeOr(const std::string& path, std::size_t otherwise) {
+        struct stat status;
+        if (::stat(path.c_str(), &status) != 0) return otherwise;
+        return static_cast<std::size_t>(status.st_size);
+    }
+
     struct TLabelSave {
         std::size_t row = 0;
         int group = 0;
@@ -523,7 +602,7 @@ private:
         const TFoundFiles& files = *input_.files;
         const std::size_t count = files.Count();
         if (work_) work_->Begin(count);
-        TReadAhead loader(files.Items(), FindEntries);
+        TReadAhead loader(files.Items(), FindEntries, 0, work_ ? &work_->CancelFlag() : nullptr);
         std::unique_ptr<TPrepared> found;
         std::vector<std::pair<int, std::string>> groupErrors;
         for (std::size_t j = 0; j < count; ++j) {
@@ -534,9 +613,20 @@ private:
                     state_.mijnLabels = loader.Next(&found);
                     index_.IndexFile(static_cast<std::uint32_t>(j), state_.mijnLabels,
                                      static_cast<const TFoundEntries&>(*found),
-                                     input_.skipUnreadable ? &groupErrors : nullptr);
+                                     input_.skipUnreadable ? &groupErrors : nullptr,
+                                     work_ ? TStopRequest(&work_->CancelFlag()) : TStopRequest());
                 });
+            } catch (const TCancelled&) {
+                throw;
+            } catch (const THitStoreFailure& failure) {
+                // The batch cannot go on, whichever file it was reading.
+                std::rethrow_exception(failure.error);
             } catch (const Error& error) {
+                // A file that would have fitted alone did not take the memory: the batch did.
+                if (dynamic_cast<const OutOfMemoryError*>(&error) &&
+                    FileSizeOr(files[j], 0) < std::max(budget_, availableAtStart_ / 2)) {
+                    throw OutOfMemoryError(HitBudgetMessage(budget_));
+                }
                 if (!input_.skipUnreadable) {
                     stopped_ = std::current_exception();
                     return;
@@ -685,6 +775,8 @@ private:
     const TBatchInput& input_;
     TSearchState& state_;
     TWork* const work_;
+    const std::size_t budget_;
+    const std::size_t availableAtStart_;
     TBatchIndex index_;
     THitRows rows_;               // of the label being saved or shown
     std::exception_ptr stopped_;  // what stopped the reading of the files, if anything did
@@ -718,8 +810,14 @@ void SearchAllLabels(const TBatchInput& input, TSearchState& state, TWork* work)
         Summarize(input, state, 0);
         return;
     }
-    TBatch batch(input, state, work);
-    batch.Run();
+    const std::size_t budget = HitBudget(input.memoryBudget);
+    try {
+        TBatch batch(input, budget, state, work);
+        batch.Run();
+    } catch (const std::bad_alloc&) {
+        // Whatever asked for memory last, the batch's hits are what it holds.
+        throw OutOfMemoryError(HitBudgetMessage(budget));
+    }
 }
 
 }  // namespace gleanor

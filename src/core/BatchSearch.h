@@ -35,11 +35,12 @@ struct TSearchState {
 
 // What the batch works on.
 struct TBatchInput {
-    std::vector<std::string> labels;                   // the catalogue's names (column 3), in order
-    std::shared_ptr<const TFoundFiles> files;          // the found-files list
-    std::string schrijfDir;                            // the write directory
-    std::string datum;                                 // the date written into every document
-    std::size_t memoryBudget = std::size_t{64} << 20;  // hits held in memory before spilling
+    std::vector<std::string> labels;           // the catalogue's names (column 3), in order
+    std::shared_ptr<const TFoundFiles> files;  // the found-files list
+    std::string schrijfDir;                    // the write directory
+    std::string datum;                         // the date written into every document
+    // Hits held in memory before they go to a temporary file (less where memory is scarce).
+    std::size_t memoryBudget = std::size_t{64} << 20;
     // A labelled file that cannot be read is passed over (and reported) rather than stopping
     // every search there.
     bool skipUnreadable = false;
@@ -63,7 +64,10 @@ void CheckWriteDirectory(const std::string& schrijfDir);
 // input.skipUnreadable, each label's files are those of its search with
 // unreadable files skipped: a file that cannot be loaded is passed over for every label, one
 // whose values a label's search cannot read for that label alone; each is added to
-// state.skipped and logged (SkippedLine) when the files are read, before the saves.
+// state.skipped and logged (SkippedLine) when the files are read, before the saves. Running out
+// of memory raises OutOfMemoryError "Cannot keep the hits of the labels: the memory available
+// is too small for the batch's hit budget of <n> MB", naming no file; a failure of the
+// temporary file that takes the hits beyond the budget names that file.
 void SearchAllLabels(const TBatchInput& input, TSearchState& state, TWork* work = nullptr);
 
 }  // namespace gleanor

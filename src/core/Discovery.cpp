@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Paths.h"
+#include "documents/LongPath.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #define GLEANOR_POSIX_SCAN 1
@@ -93,7 +94,9 @@ bool IsFolderEntry(DIR* dir, const char* name, unsigned char type) {
 // found are added to `all`. False, with nothing read, when the folder cannot be opened or is one
 // of its own ancestors (reached again through a link: entering it would never end).
 bool ReadFolder(Folder& folder, const std::string& path, std::deque<Folder>& all) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Opened a stretch at a time where the path is longer than the system takes at once, so
+    // that a tree of any depth is read whole.
+    const int fd = OpenPath(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0) {

@@ -14,7 +14,8 @@ namespace gleanor {
 bool IsLabelFileName(std::string_view name);
 
 // Inserts into `list` the full path of every labelled file in `folder` and every folder below
-// it, each path with the exact bytes of the names on disk. Hidden entries are included; a link
+// it, at any depth (paths longer than the system takes in one call included), each path with
+// the exact bytes of the names on disk. Hidden entries are included; a link
 // to a folder is entered like a folder, so a folder reached by two routes is listed under both,
 // except a link back into one of its own ancestors. A folder that cannot be read contributes
 // nothing. Does not clear the list. `work`, when given, hears of each folder before it is read,

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "documents/MessageText.h"
+
 namespace gleanor {
 
 std::string ErrorBoxText(const std::string& message, const std::string& file,
@@ -10,7 +12,7 @@ std::string ErrorBoxText(const std::string& message, const std::string& file,
     // The last byte of a UTF-8 sequence is >= 0x80, as is the code of the character it ends, so
     // testing the byte as unsigned gives the character's answer.
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-    if (!file.empty()) text += "\n" + DisplayText(file);
+    if (!file.empty()) text += "\n" + DisplayText(QuotedPath(file));
     if (!where.empty()) text += "\n" + where;
     return text;
 }

@@ -186,15 +186,20 @@ TSearchCounts SearchLabel(const std::string& zoekwoord,
     if (work) work->Begin(fileCount);
     TSearchCounts counts;
     results.Reset(files);
-    TReadAhead loader(files->Items(), FindNames);
+    TReadAhead loader(files->Items(), FindNames, 0, work ? &work->CancelFlag() : nullptr);
     std::unique_ptr<TPrepared> prepared;
     // Loads file i into mijnLabels and adds a row per matching entry.
     const auto searchFile = [&](std::size_t i) {
         mijnLabels = loader.Next(&prepared);
         bool fileHit = false;
+        std::size_t read = 0;
         // The entries are those of mijnLabels->Mijnlabel(), bound straight to their nodes.
         for (const TEntryNames::TEntry& found :
              static_cast<const TEntryNames&>(*prepared).entries) {
+            // A file of millions of entries takes a while: a stop need not wait for its end.
+            if (work && ++read % kEntriesBetweenStops == 0 && work->Cancelled()) {
+                throw TCancelled{};
+            }
             std::optional<xml::mijn_labels::TXMLMijnlabelType> entry;
             if (!found.naam) entry.emplace(mijnLabels->OwnerDocument(), found.node);
             if (!isMatch(found.naam ? std::string_view(found.naam) : entry->Naam())) continue;

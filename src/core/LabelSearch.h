@@ -16,6 +16,9 @@
 
 namespace gleanor {
 
+// Entries of one file worked on between two looks at a stop asked for.
+constexpr std::size_t kEntriesBetweenStops = 16384;
+
 // Counts of one search: hits (rows added) and files with at least one hit.
 struct TSearchCounts {
     std::int32_t files = 0;
@@ -55,11 +58,12 @@ std::string SkippedReport(const std::vector<TSkippedFile>& skipped,
 // appends its path to `log` (when given; before loading), loads it into `mijnLabels` and appends
 // a row per matching entry: naam, startrij, eindrij, starttijd, eindtijd, tekst. An error ends
 // the search at once, leaving the rows and cells written so far, and names the file it concerns.
-// `work`, when given, hears of each file before it is begun, and a stop asked for there raises
-// TCancelled with the rows of the files before it kept. With `skipped` given, a file that cannot
-// be loaded or read is passed over instead: its rows are dropped, it is added to `skipped` and
-// its SkippedLine() to `log`, and the search goes on, so that the rows are those of a list
-// without that file.
+// `work`, when given, hears of each file before it is begun, and a stop asked for raises
+// TCancelled with the rows found so far kept: before the next file, within the reading of a
+// large one, or part-way through its entries. With `skipped` given, a file that cannot be loaded
+// or read is passed over instead: its rows are dropped, it is added to `skipped` and its
+// SkippedLine() to `log`, and the search goes on, so that the rows are those of a list without
+// that file.
 TSearchCounts SearchLabel(const std::string& zoekwoord,
                           const std::shared_ptr<const TFoundFiles>& files, TResultsGrid& results,
                           TLines* log, xml::mijn_labels::IXMLMijnlabelsType& mijnLabels,

@@ -12,8 +12,9 @@ namespace {
 constexpr unsigned kMaxLoaders = 8;
 }  // namespace
 
-TReadAhead::TReadAhead(const std::vector<std::string>& paths, TPrepare prepare, unsigned loaders)
-    : paths_(paths), prepare_(std::move(prepare)) {
+TReadAhead::TReadAhead(const std::vector<std::string>& paths, TPrepare prepare, unsigned loaders,
+                       const std::atomic<bool>* stop)
+    : paths_(paths), prepare_(std::move(prepare)), stopAsked_(stop) {
     if (paths_.size() < 2) return;  // nothing to gain from other threads
     // The caller loads too whenever its next file is not ready, so one processor is its own;
     // still one loader at least, so that reading overlaps the caller's work on one processor.
@@ -28,6 +29,7 @@ TReadAhead::TReadAhead(const std::vector<std::string>& paths, TPrepare prepare, 
 }
 
 TReadAhead::~TReadAhead() {
+    abandoned_.store(true, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
@@ -40,7 +42,8 @@ TReadAhead::TLoaded TReadAhead::Load(std::size_t index) const {
     TLoaded loaded;
     loaded.index = index;
     try {
-        loaded.document = xml::mijn_labels::LoadMijnlabels(paths_[index]);
+        loaded.document =
+            xml::mijn_labels::LoadMijnlabels(paths_[index], TStopRequest(stopAsked_, &abandoned_));
         if (prepare_) loaded.prepared = prepare_(loaded.document);
     } catch (...) {
         loaded.error = std::current_exception();

@@ -5,6 +5,7 @@
 // order, with each file's error raised when its turn comes, exactly as loading them one after
 // the other would.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -32,10 +33,12 @@ class TReadAhead {
 public:
     // Starts loading `paths` (which must outlive this object) from the first, on `loaders`
     // threads (0: one per processor beside the caller's, at least one, at most a few);
-    // `prepare`, when given, runs on each document that loads.
+    // `prepare`, when given, runs on each document that loads. Once `stop` is set, a load
+    // under way stops within a step of its reading and gives TCancelled for its file.
     explicit TReadAhead(const std::vector<std::string>& paths, TPrepare prepare = {},
-                        unsigned loaders = 0);
-    // Stops loading; what was loaded and not taken is dropped.
+                        unsigned loaders = 0, const std::atomic<bool>* stop = nullptr);
+    // Stops loading, a large file within a step of its reading; what was loaded and not taken
+    // is dropped.
     ~TReadAhead();
     TReadAhead(const TReadAhead&) = delete;
     TReadAhead& operator=(const TReadAhead&) = delete;
@@ -60,6 +63,8 @@ private:
 
     const std::vector<std::string>& paths_;
     const TPrepare prepare_;
+    const std::atomic<bool>* const stopAsked_;
+    std::atomic<bool> abandoned_{false};  // set when this object goes: loads under way stop
     std::mutex mutex_;
     std::condition_variable ready_;  // the caller's next file is ready
     std::condition_variable space_;  // a slot is free for a loader

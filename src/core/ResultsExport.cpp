@@ -17,10 +17,15 @@
 #include "documents/BlockFileWriter.h"
 #include "documents/Errors.h"
 #include "documents/MessageText.h"
+#include "documents/PlacementLock.h"
 #include "documents/XmlEscape.h"
 #include "documents/ZoekStreamWriter.h"
 
 namespace gleanor {
+
+namespace internal {
+std::function<void()> betweenPairRenames;
+}  // namespace internal
 
 namespace {
 
@@ -131,7 +136,7 @@ std::string FullPath(const std::string& path) {
 
 // The error for a text file that cannot be written, with the system's reason.
 [[noreturn]] void FailTextFile(const std::string& path, const std::string& reason) {
-    throw FileCreateError("Cannot create file \"" + FullPath(path) + "\". " + reason);
+    throw FileCreateError("Cannot create file \"" + QuotedPath(FullPath(path)) + "\". " + reason);
 }
 
 }  // namespace
@@ -344,7 +349,7 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
     // The text file goes where the last three characters say "csv"; when they already do, it
     // would overwrite the document just written.
     if (TextFilePathFor(fnSave) == fnSave) {
-        throw UnsafePathError("Cannot save results to \"" + fnSave +
+        throw UnsafePathError("Cannot save results to \"" + QuotedPath(fnSave) +
                               "\": the text file would replace the results document. Choose a "
                               "name that does not end in \"csv\".");
     }
@@ -383,8 +388,9 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
     TAlongside text([files = pending.get(), &zoekwoord, &rows] {
         try {
             files->text_ = std::make_unique<xml::TBlockFileWriter>(
-                files->fnExcel_,
-                [path = files->fnExcel_](const std::string& reason) { FailTextFile(path, reason); });
+                files->fnExcel_, [path = files->fnExcel_](const std::string& reason) {
+                    FailTextFile(path, reason);
+                });
             WriteTextFile(*files->text_, zoekwoord, rows);
             files->text_->Finish();
         } catch (...) {
@@ -432,9 +438,13 @@ void TPendingResults::PlacePair() {
         if (textError_) std::rethrow_exception(textError_);
         textSync = text_->Sync();
     });
+    // Another program saving the same pair waits meanwhile, so that the pair left is all its
+    // or all ours.
+    const xml::TPlacementLock lock({document.Folder(), text_->Folder()});
     document.Stage(0);
     asText([&] { text_->Stage(textSync); });
     document.Place();
+    if (internal::betweenPairRenames) internal::betweenPairRenames();
     asText([&] { text_->Place(); });
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -47,12 +48,15 @@ public:
 // one `bestand` per grid row), sets `fnExcel` to TextFilePathFor(fnSave), writes the text file
 // there and appends it to `log`. Both files are written and on disk before either replaces its
 // old file; any failure leaves both old files as they were (but for a rename that fails between
-// the two). A link at either path is replaced, never written through. A cell that is no numeral
-// writes neither file; its error names the row's labelled file and, as where, "Start row: <n>".
+// the two). While the two are put in place, other programs saving into the folder wait
+// (TPlacementLock), so that two saves of the same pair at once leave one or the other whole. A
+// link at either path is replaced, never written through. A cell that is no numeral writes
+// neither file; its error names the row's labelled file and, as where, "Start row: <n>".
 // A `fnSave` that is its own text-file path (ending in "csv") is refused
 // with UnsafePathError before anything is written. Errors are thrown as they occur: the
 // document's as XmlSaveError "Cannot save "<path>": <reason>", the text file's as
-// FileCreateError "Cannot create file "<absolute path>". <reason>" (fnExcel set).
+// FileCreateError "Cannot create file "<absolute path>". <reason>" (fnExcel set), each path
+// quoted as QuotedPath() gives it.
 //
 // The document is always well-formed XML 1.0 (see TZoekStreamWriter). In the text file a cell
 // holding a tab, CR, LF or double quote is written in double quotes with inner ones doubled;
@@ -78,7 +82,8 @@ private:
                                                          TCommitQueue*);
     friend void PlaceResults(TPendingResults&, std::string&, TLines&);
 
-    // Syncs both files, then puts them in place one right after the other.
+    // Syncs both files, then puts them in place one right after the other, holding their
+    // folders meanwhile.
     void PlacePair();
 
     std::unique_ptr<xml::labelsearch::TZoekStreamWriter> document_;
@@ -102,5 +107,10 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
                                               const std::string& datum,
                                               TCommitQueue* queue = nullptr);
 void PlaceResults(TPendingResults& pending, std::string& fnExcel, TLines& log);
+
+namespace internal {
+// Called between the two renames that put a pair in place (tests).
+extern std::function<void()> betweenPairRenames;
+}  // namespace internal
 
 }  // namespace gleanor

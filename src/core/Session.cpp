@@ -67,7 +67,13 @@ void TJob::Run(TWork& work) {
     } catch (const TCancelled&) {
         cancelled_ = true;
     } catch (...) {
-        error_ = std::current_exception();
+        // A stop asked for wins over an error met meanwhile (a file that failed while it was
+        // being read when the stop came): the user asked to stop, and hears of no error.
+        if (work.Cancelled()) {
+            cancelled_ = true;
+        } else {
+            error_ = std::current_exception();
+        }
     }
 }
 

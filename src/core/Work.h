@@ -9,11 +9,9 @@
 #include <mutex>
 #include <string>
 
-namespace gleanor {
+#include "documents/Stop.h"
 
-// Raised by the work when it stops at a request; what it did so far stays, as on an error, but
-// nobody is told of an error.
-struct TCancelled {};
+namespace gleanor {
 
 // How far the work got, as read at one moment.
 struct TProgressSnapshot {
@@ -32,6 +30,8 @@ public:
     void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
     // True once a stop was asked for.
     bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+    // The flag a stop sets, for work that checks it within a step (a long read).
+    const std::atomic<bool>& CancelFlag() const { return cancelled_; }
 
     // The progress so far (any thread).
     TProgressSnapshot Snapshot() const {

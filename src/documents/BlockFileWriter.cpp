@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "documents/Errors.h"
+#include "documents/MessageText.h"
 
 namespace gleanor::xml {
 
@@ -89,9 +90,9 @@ void TBlockFileWriter::Put(const char* data, std::size_t size) {
 void TBlockFileWriter::Fail(int error) {
     // The old file stays; the temporary goes at once rather than when the writer does.
     file_.Discard();
-    const std::string reason = std::strerror(error);
+    const std::string reason = ReplaceErrorText(error);
     if (fail_) fail_(reason);
-    throw XmlSaveError("Cannot save \"" + path_ + "\": " + reason);
+    throw XmlSaveError("Cannot save \"" + QuotedPath(path_) + "\": " + reason);
 }
 
 }  // namespace gleanor::xml

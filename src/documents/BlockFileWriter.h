@@ -22,7 +22,7 @@ inline char* CopyInto(char* out, std::string_view text) {
 // Writes a new file over `path` through a temporary that replaces the old file only once it is
 // complete and on disk, so the old file stays untouched when any step fails. By default failures
 // are thrown as XmlSaveError "Cannot save "<path>": <reason>", the way a document save reports
-// them.
+// them, the path quoted as QuotedPath() gives it.
 class TBlockFileWriter {
 public:
     // Bytes gathered before they are written to the file.
@@ -68,6 +68,8 @@ public:
     void Replace(int syncError);
     void Stage(int syncError);
     void Place();
+    // The folder the file is put in place in.
+    const std::string& Folder() const { return file_.Folder(); }
 
 private:
     void MakeRoom(std::size_t size);

@@ -24,6 +24,10 @@
 
 namespace gleanor::xml {
 
+namespace internal {
+std::function<void()> onParseAllocation;
+}  // namespace internal
+
 namespace {
 
 // Under the address sanitizer a pooled block is poisoned, so that a use after its document went
@@ -111,7 +115,14 @@ TPageCache& PageCache() {
     return *cache;
 }
 
+// The stop of the parse running on this thread, if any.
+thread_local const TStopRequest* parseStop = nullptr;
+
 void* AllocateTreeMemory(std::size_t size) {
+    if (parseStop) {
+        if (internal::onParseAllocation) internal::onParseAllocation();
+        if (parseStop->Asked()) return nullptr;
+    }
     if (size < kTreePageAskFrom || size > kTreePage) return std::malloc(size);
     TPageCache& cache = PageCache();
     {
@@ -144,6 +155,10 @@ void DeallocateTreeMemory(void* memory) {
 }
 
 }  // namespace
+
+TParseStop::TParseStop(const TStopRequest& stop) : outer_(parseStop) { parseStop = &stop; }
+
+TParseStop::~TParseStop() { parseStop = outer_; }
 
 void PoolTreePages() {
     pugi::set_memory_management_functions(AllocateTreeMemory, DeallocateTreeMemory);
@@ -240,6 +255,16 @@ void TBuffer::Release() noexcept {
         Unpoison(dropped[i].data, dropped[i].capacity);
         std::free(dropped[i].data);
     }
+}
+
+void TBuffer::Grow(std::size_t size) {
+    if (size <= capacity_) return;
+    const std::size_t capacity = RoundUp(size);
+    // A large block grows by remapping its pages, without a copy.
+    void* data = std::realloc(data_, capacity);
+    if (!data) throw std::bad_alloc();
+    data_ = static_cast<char*>(data);
+    capacity_ = capacity;
 }
 
 TPoolContents PoolContents() {

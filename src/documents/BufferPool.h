@@ -6,6 +6,9 @@
 // its write block from the same pool. Safe to use from any thread.
 
 #include <cstddef>
+#include <functional>
+
+#include "documents/Stop.h"
 
 namespace gleanor::xml {
 
@@ -37,6 +40,9 @@ public:
     std::size_t Capacity() const { return capacity_; }
     // Gives the block back to the pool now; afterwards there is no block.
     void Release() noexcept;
+    // Makes the block at least `size` bytes, keeping its bytes (it may move). Throws
+    // std::bad_alloc when memory runs out, keeping the block as it was.
+    void Grow(std::size_t size);
 
 private:
     TBuffer(char* data, std::size_t capacity) : data_(data), capacity_(capacity) {}
@@ -52,6 +58,25 @@ inline constexpr std::size_t kPoolTreePages = 512;
 // same reason, and give them back to it; other allocations of the parser are left to malloc.
 // The document component does this once as the program starts.
 void PoolTreePages();
+
+// While it lives, the parser's asks for memory on this thread fail once `stop` asks to stop, so
+// that a parse ends within a page of its tree (32 KB), as when memory runs out; the parser has no
+// other way to be stopped. The caller then raises TCancelled instead of the parser's error.
+class TParseStop {
+public:
+    explicit TParseStop(const TStopRequest& stop);
+    ~TParseStop();
+    TParseStop(const TParseStop&) = delete;
+    TParseStop& operator=(const TParseStop&) = delete;
+
+private:
+    const TStopRequest* outer_;
+};
+
+namespace internal {
+// Called on every ask of a parse for memory (tests).
+extern std::function<void()> onParseAllocation;
+}  // namespace internal
 
 // What the pool holds while no one uses it.
 struct TPoolContents {

@@ -4,12 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
 #include "documents/Errors.h"
+#include "documents/LongPath.h"
 
 namespace gleanor::xml {
+
+namespace internal {
+std::function<void(std::size_t read)> onReadStep;
+}  // namespace internal
 
 namespace {
 
@@ -45,7 +51,7 @@ TInputFile::TInputFile(const std::string& path) {
     // Not blocking, so that opening a named pipe returns at once; the kind is checked on what
     // was opened, so a link swapped in between cannot slip past.
     do {
-        fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        fd_ = OpenPath(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) {
         const int error = errno;
@@ -71,31 +77,34 @@ TInputFile::TInputFile(const std::string& path) {
 
 TInputFile::~TInputFile() { close(fd_); }
 
-std::size_t TInputFile::Read(char* buffer) {
-    std::size_t got = 0;
-    while (got < size_) {
-        const ssize_t n = read(fd_, buffer + got, size_ - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ThrowSystemError(errno);
-        }
-        if (n == 0) break;  // the file shrank: what was read is all there is
-        got += static_cast<std::size_t>(n);
-    }
-    return got;
+std::size_t TInputFile::Read(char* buffer, const TStopRequest& stop) const {
+    return ReadAt(0, buffer, size_, stop);
 }
 
-std::string TInputFile::ReadAgain(std::size_t count) const {
-    std::string bytes(count, '\0');
+std::size_t TInputFile::ReadAt(std::size_t offset, char* buffer, std::size_t size,
+                               const TStopRequest& stop) const {
+    if (offset >= size_) return 0;
+    size = std::min(size, size_ - offset);
     std::size_t got = 0;
-    while (got < count) {
-        const ssize_t n = pread(fd_, bytes.data() + got, count - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
+    while (got < size) {
+        const std::size_t step = std::min(kReadStep, size - got);
+        std::size_t stepped = 0;
+        while (stepped < step) {
+            const ssize_t n = pread(fd_, buffer + got + stepped, step - stepped,
+                                    static_cast<off_t>(offset + got + stepped));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                ThrowSystemError(errno);
+            }
+            if (n == 0) break;  // the file shrank: what was read is all there is
+            stepped += static_cast<std::size_t>(n);
+        }
+        got += stepped;
+        if (internal::onReadStep) internal::onReadStep(got);
+        stop.Check();
+        if (stepped < step) break;
     }
-    bytes.resize(got);
-    return bytes;
+    return got;
 }
 
 }  // namespace gleanor::xml

@@ -4,7 +4,10 @@
 // load for ever, a device would be read without end).
 
 #include <cstddef>
+#include <functional>
 #include <string>
+
+#include "documents/Stop.h"
 
 namespace gleanor::xml {
 
@@ -25,14 +28,25 @@ public:
     std::size_t Size() const { return size_; }
     // Reads the file from its start into `buffer` (room for Size() bytes), never more than
     // Size() bytes, whatever was appended since; returns the bytes read, fewer when the file
-    // shrank. Throws XmlParseError "<system's reason>\r\nLine: 0\r\n" when reading fails.
-    std::size_t Read(char* buffer);
-    // The first `count` bytes of the file, read once more; fewer when it cannot be read.
-    std::string ReadAgain(std::size_t count) const;
+    // shrank. Reads in steps of kReadStep bytes and raises TCancelled after a step when `stop`
+    // asks for it, so that a stop takes effect however large the file. Throws XmlParseError
+    // "<system's reason>\r\nLine: 0\r\n" when reading fails.
+    std::size_t Read(char* buffer, const TStopRequest& stop = TStopRequest()) const;
+    // The same for `size` bytes from `offset` on (never past Size()).
+    std::size_t ReadAt(std::size_t offset, char* buffer, std::size_t size,
+                       const TStopRequest& stop = TStopRequest()) const;
+
+    // Bytes read at most between two checks of the stop request.
+    static constexpr std::size_t kReadStep = std::size_t{1} << 20;
 
 private:
     int fd_ = -1;
     std::size_t size_ = 0;
 };
+
+namespace internal {
+// Called after every step of every read with the bytes read so far in that call (tests).
+extern std::function<void(std::size_t read)> onReadStep;
+}  // namespace internal
 
 }  // namespace gleanor::xml

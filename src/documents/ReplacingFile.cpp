@@ -8,11 +8,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
 #include <string_view>
+#include <vector>
 
 namespace gleanor::xml {
 
@@ -24,51 +28,91 @@ namespace {
 
 constexpr std::string_view kTempMark = ".gleanor-";
 constexpr std::size_t kTempRandom = 6;
+constexpr std::size_t kTempCheck = 4;
 // The longest file name most file systems allow.
 constexpr std::size_t kNameMax = 255;
+constexpr char kChars[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-// The temporaries this process holds by name, and the folders already cleared of stale ones.
-// The mutex is held while a temporary gets its name and locks it, and while a folder is
-// cleared, so that clearing never takes one that is being made.
+// The temporaries this process holds by name, and the stale ones of earlier runs found in each
+// folder saved into, by the (cut) name of the file they were made for. The mutex is held while
+// a temporary gets its name and locks it, and while stale ones are removed, so that removing
+// never takes one that is being made.
 std::mutex registryMutex;
 std::set<std::string>& Held() {
     static std::set<std::string> held;
     return held;
 }
-std::set<std::string>& Cleared() {
-    static std::set<std::string> cleared;
-    return cleared;
+using TStaleByTarget = std::map<std::string, std::vector<std::string>, std::less<>>;
+std::map<std::string, TStaleByTarget>& Stale() {
+    static std::map<std::string, TStaleByTarget> stale;
+    return stale;
 }
 
-bool IsTempName(std::string_view name) {
-    const std::size_t suffix = kTempMark.size() + kTempRandom;
-    if (name.size() < 1 + suffix || name[0] != '.') return false;
-    if (name.substr(name.size() - suffix, kTempMark.size()) != kTempMark) return false;
-    for (const char c : name.substr(name.size() - kTempRandom)) {
-        const bool alnum =
-            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!alnum) return false;
+// The target's name as a temporary's name holds it: cut (at a character) so that it fits.
+std::string_view CutName(std::string_view name) {
+    const std::size_t room = kNameMax - 1 - kTempMark.size() - kTempRandom - kTempCheck;
+    if (name.size() <= room) return name;
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return name.substr(0, cut);
+}
+
+// The check characters that follow the random ones, worked out from the target's name and
+// them: a name that merely looks like a temporary of ours (".notes.gleanor-draft1") almost
+// never carries the right ones, so the sweep leaves it alone.
+std::string Check(std::string_view cutName, std::string_view random) {
+    std::uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a
+    const auto mix = [&hash](std::string_view text) {
+        for (const char c : text) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 0x100000001b3u;
+        }
+        hash ^= 0xff;
+        hash *= 0x100000001b3u;
+    };
+    mix("Gleanor's temporary");
+    mix(cutName);
+    mix(random);
+    std::string check;
+    for (std::size_t i = 0; i < kTempCheck; ++i) {
+        check += kChars[hash % (sizeof kChars - 1)];
+        hash /= sizeof kChars - 1;
     }
-    return true;
+    return check;
 }
 
-// ".<name>.gleanor-XXXXXX" in `folder`, the name cut (at a character) so that it fits.
+// The name of the target that a temporary of ours was made for ("" for any other name):
+// ".<name>.gleanor-" followed by six random characters and their check.
+std::string_view TargetOfTemporary(std::string_view entry) {
+    const std::size_t suffix = kTempMark.size() + kTempRandom + kTempCheck;
+    if (entry.size() < 2 + suffix || entry[0] != '.') return {};
+    const std::string_view name = entry.substr(1, entry.size() - 1 - suffix);
+    const std::string_view tail = entry.substr(entry.size() - suffix);
+    if (tail.substr(0, kTempMark.size()) != kTempMark) return {};
+    const std::string_view random = tail.substr(kTempMark.size(), kTempRandom);
+    for (const char c : random) {
+        if (std::string_view(kChars).find(c) == std::string_view::npos) return {};
+    }
+    if (CutName(name) != name ||
+        tail.substr(kTempMark.size() + kTempRandom) != Check(name, random)) {
+        return {};
+    }
+    return name;
+}
+
+// ".<name>.gleanor-" with six random characters and their check, in `folder`.
 std::string TempPath(const std::string& folder, std::string_view name) {
-    const std::size_t room = kNameMax - 1 - kTempMark.size() - kTempRandom;
-    if (name.size() > room) {
-        std::size_t cut = room;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-        name = name.substr(0, cut);
-    }
-    static constexpr char kChars[] =
-        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     thread_local std::mt19937_64 random(
         std::random_device{}() ^
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const std::string_view cut = CutName(name);
+    std::string chars;
+    for (std::size_t i = 0; i < kTempRandom; ++i) chars += kChars[random() % (sizeof kChars - 1)];
     std::string path = folder + "/.";
-    path.append(name);
+    path.append(cut);
     path.append(kTempMark);
-    for (std::size_t i = 0; i < kTempRandom; ++i) path += kChars[random() % (sizeof kChars - 1)];
+    path.append(chars);
+    path.append(Check(cut, chars));
     return path;
 }
 
@@ -106,38 +150,67 @@ int ResolveLinks(const std::string& path, std::string& resolved) {
     return ELOOP;
 }
 
+// A file that no one may write: the read-only attribute of the systems the program comes from.
+// The mode bits decide, not access(): a program run by root may write anything.
+bool IsReadOnlyFile(const struct stat& status) {
+    return S_ISREG(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool ProcFdAvailable() {
     static const bool available = ::access("/proc/self/fd", X_OK) == 0;
     return available;
 }
 
-int RemoveStaleLocked(const std::string& folder) {
+// Notes the stale temporaries of ours in `folder`, once per folder and run: a save of an earlier
+// run that ended before it was done (killed, or the system went down) leaves its temporary.
+void FindStale(const std::string& folder) {
+    if (Stale().count(folder)) return;
+    TStaleByTarget& found = Stale()[folder];
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return 0;
-    const int dirFd = ::dirfd(dir);
-    int removed = 0;
+    if (!dir) return;
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (!IsTempName(name) || Held().count(folder + "/" + std::string(name))) continue;
-        const int fd = ::openat(dirFd, entry->d_name,
+        const std::string_view target = TargetOfTemporary(entry->d_name);
+        if (target.empty()) continue;
+        auto at = found.find(target);
+        if (at == found.end())
+            at = found.emplace(std::string(target), std::vector<std::string>()).first;
+        at->second.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+}
+
+// Removes the stale temporaries found in `folder` for the target `name`: only regular files of
+// this user, with no other name, that no one holds (a lock held elsewhere means a save in
+// another program is still writing it).
+void RemoveStale(const std::string& folder, std::string_view name) {
+    FindStale(folder);
+    TStaleByTarget& found = Stale()[folder];
+    const auto at = found.find(CutName(name));
+    if (at == found.end()) return;
+    const std::vector<std::string> names = std::move(at->second);
+    found.erase(at);
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    for (const std::string& stale : names) {
+        if (Held().count(folder + "/" + stale)) continue;
+        const int fd = ::openat(dirFd, stale.c_str(),
                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) continue;
         struct stat status;
-        // A lock held elsewhere means a save in another program is still writing it.
-        const bool stale = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                           !(::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK);
-        if (stale && ::unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;
+        const bool ours = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                          status.st_uid == ::geteuid() && status.st_nlink == 1 &&
+                          ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (ours) ::unlinkat(dirFd, stale.c_str(), 0);
         ::close(fd);
     }
-    ::closedir(dir);
-    return removed;
+    ::close(dirFd);
 }
 
 }  // namespace
 
-int internal::RemoveStaleTemporaries(const std::string& folder) {
-    std::lock_guard<std::mutex> lock(registryMutex);
-    return RemoveStaleLocked(folder);
+std::string ReplaceErrorText(int error) {
+    if (error == kReadOnlyTarget) return "The file is read-only";
+    return std::strerror(error);
 }
 
 TReplacingFile::~TReplacingFile() { Discard(); }
@@ -155,6 +228,7 @@ int TReplacingFile::Open(const std::string& path, TLink link) {
     struct stat status;
     if (::lstat(target_.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) return EISDIR;
+        if (IsReadOnlyFile(status)) return kReadOnlyTarget;
         // The new file keeps the permissions of the one it replaces.
         if (S_ISREG(status.st_mode)) keepMode = status.st_mode & 0777;
     } else if (errno != ENOENT) {
@@ -163,7 +237,7 @@ int TReplacingFile::Open(const std::string& path, TLink link) {
     if (name_.empty()) return EISDIR;
 
     std::lock_guard<std::mutex> lock(registryMutex);
-    if (Cleared().insert(folder_).second) RemoveStaleLocked(folder_);
+    RemoveStale(folder_, name_);
 #if defined(O_TMPFILE)
     if (internal::useUnnamedTemporaries && ProcFdAvailable()) {
         fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -229,7 +303,10 @@ int TReplacingFile::Sync() {
 
 int TReplacingFile::Stage() {
     struct stat status;
-    if (::lstat(target_.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return EISDIR;
+    if (::lstat(target_.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) return EISDIR;
+        if (IsReadOnlyFile(status)) return kReadOnlyTarget;
+    }
     return named_.empty() ? Name() : 0;
 }
 

@@ -2,8 +2,8 @@
 
 namespace gleanor::xml::mijn_labels {
 
-IXMLMijnlabelsType LoadMijnlabels(const std::string& path) {
-    auto [doc, root] = LoadRoot(path, "mijnlabels");
+IXMLMijnlabelsType LoadMijnlabels(const std::string& path, const TStopRequest& stop) {
+    auto [doc, root] = LoadRoot(path, "mijnlabels", stop);
     return std::make_shared<TXMLMijnlabelsType>(std::move(doc), root);
 }
 

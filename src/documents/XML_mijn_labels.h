@@ -19,8 +19,10 @@ using IXMLAlgemeenType = std::shared_ptr<TXMLAlgemeenType>;
 using IXMLMijnlabelType = std::shared_ptr<TXMLMijnlabelType>;
 using IXMLMijnlabelTypeList = std::shared_ptr<TXMLMijnlabelTypeList>;
 
-// Loads the labelled file at `path` and binds its root `mijnlabels`.
-IXMLMijnlabelsType LoadMijnlabels(const std::string& path);
+// Loads the labelled file at `path` and binds its root `mijnlabels`; a stop asked for through
+// `stop` while it is read raises TCancelled.
+IXMLMijnlabelsType LoadMijnlabels(const std::string& path,
+                                  const TStopRequest& stop = TStopRequest());
 
 // `mijnlabels`: the labelled-file root.
 class TXMLMijnlabelsType : public TXMLNode {

@@ -1,14 +1,16 @@
 #include "documents/XmlDocument.h"
 
-#include <QByteArray>
 #include <QString>
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "documents/BlockFileWriter.h"
 #include "documents/InputFile.h"
+#include "documents/MemoryAvailable.h"
+#include "documents/SourceText.h"
 #include "documents/XmlSerializer.h"
 
 namespace gleanor::xml {
@@ -21,8 +23,6 @@ constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes | pug
                                    pugi::parse_wconv_attribute | pugi::parse_declaration |
                                    pugi::parse_comments | pugi::parse_pi;
 
-constexpr int kSourceTextChars = 40;
-
 // The parser takes the pages of its trees from the pool from the start, before anything is
 // parsed and before any thread that could parse is running.
 [[maybe_unused]] const bool kTreePagesPooled = (PoolTreePages(), true);
@@ -31,73 +31,16 @@ std::string FormatLoadError(const std::string& reason, long line, const std::str
     return reason + "\r\nLine: " + std::to_string(line) + "\r\n" + source;
 }
 
-// The input as UTF-8, as the parser saw it, so that an error offset can be mapped to a line.
-std::string AsParsedUtf8(const char* data, std::size_t size, pugi::xml_encoding encoding) {
-    const auto bytes = QByteArray::fromRawData(data, static_cast<qsizetype>(size));
-    const std::size_t units = size / 2;
-    QString text;
-    switch (encoding) {
-        case pugi::encoding_latin1:
-            text = QString::fromLatin1(bytes);
-            break;
-        case pugi::encoding_utf16_le:
-        case pugi::encoding_utf16_be: {
-            std::u16string swapped(units, u'\0');
-            std::memcpy(swapped.data(), data, units * 2);
-            const bool bigEndian = encoding == pugi::encoding_utf16_be;
-            const bool hostBig = Q_BYTE_ORDER == Q_BIG_ENDIAN;
-            if (bigEndian != hostBig) {
-                for (auto& unit : swapped) unit = static_cast<char16_t>((unit >> 8) | (unit << 8));
-            }
-            text = QString::fromUtf16(swapped.data(), static_cast<qsizetype>(swapped.size()));
-            break;
-        }
-        case pugi::encoding_utf32_le:
-        case pugi::encoding_utf32_be: {
-            std::u32string points;
-            const auto* u = reinterpret_cast<const unsigned char*>(data);
-            for (std::size_t i = 0; i + 3 < size; i += 4) {
-                const char32_t c = encoding == pugi::encoding_utf32_le
-                                       ? (char32_t(u[i]) | char32_t(u[i + 1]) << 8 |
-                                          char32_t(u[i + 2]) << 16 | char32_t(u[i + 3]) << 24)
-                                       : (char32_t(u[i + 3]) | char32_t(u[i + 2]) << 8 |
-                                          char32_t(u[i + 1]) << 16 | char32_t(u[i]) << 24);
-                points.push_back(c);
-            }
-            text = QString::fromUcs4(points.data(), static_cast<qsizetype>(points.size()));
-            break;
-        }
-        default:
-            return std::string(data, size);
-    }
-    return text.toStdString();
-}
+// Files up to this size are not weighed against the memory available: running out of memory
+// on them is caught as it happens.
+constexpr std::size_t kWeighedFrom = std::size_t{32} << 20;
 
-// Line number (from 1) of `offset` and the first characters of that line.
-std::pair<long, std::string> LocateOffset(const std::string& text, std::size_t offset) {
-    offset = std::min(offset, text.size());
-    long line = 1;
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < offset; ++i) {
-        const char c = text[i];
-        if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
-            ++line;
-            lineStart = i + 1;
-        }
-    }
-    std::size_t pos = lineStart;
-    // A byte-order mark is no part of the user's text.
-    if (pos == 0 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
-    const std::size_t begin = pos;
-    int chars = 0;
-    while (pos < text.size() && text[pos] != '\n' && text[pos] != '\r') {
-        if (chars == kSourceTextChars) break;
-        ++pos;
-        // Step over continuation bytes so that a character is never cut.
-        while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
-        ++chars;
-    }
-    return {line, text.substr(begin, pos - begin)};
+// Refuses, before anything is read, a file that cannot fit in the memory available: its bytes
+// and the tree made of them (reckoned at their size: a labelled file's tree is about as large).
+// Such a file would otherwise be read only for the system to end the program, or to swap for
+// minutes.
+void RefuseWhenTooLarge(std::size_t size) {
+    if (size >= kWeighedFrom && size > AvailableMemory() / 2) throw std::bad_alloc();
 }
 
 struct StringWriter : TXmlSink {
@@ -135,32 +78,70 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // ---------------------------------------------------------------------------------------------
 // TXMLDocument
 
+DocumentPtr TXMLDocument::Load(const TSource& source, const TStopRequest& stop) {
+    // Read where it is parsed, a byte more for the end mark; the first step tells the encoding.
+    TBuffer bytes = TBuffer::Take(source.size + 1);
+    std::size_t length = source.read(0, bytes.Data(), std::min(source.size, TInputFile::kReadStep));
+    TSourceEncoding encoding = WideEncoding(bytes.Data(), length < 4 ? length : source.size);
+    if (encoding == TSourceEncoding::kUtf8) {
+        if (length == TInputFile::kReadStep) {
+            length += source.read(length, bytes.Data() + length, source.size - length);
+        }
+        if (DeclaresLatin1(bytes.Data(), length)) {
+            encoding = TSourceEncoding::kLatin1;
+            if (const std::size_t growth = Latin1Growth(bytes.Data(), length)) {
+                bytes.Grow(length + growth + 1);
+                Latin1ToUtf8InPlace(bytes.Data(), length, growth);
+                length += growth;
+            }
+        }
+    } else {
+        // Converted as it is read, and measured first, so that the text is held once, as UTF-8.
+        bytes.Release();
+        length = 0;
+        std::vector<char> piece(std::size_t{64} << 10);
+        TUtf8Stream measure(source.read, source.size, encoding);
+        for (std::size_t n; (n = measure.Next(piece.data(), piece.size())) > 0;) length += n;
+        bytes = TBuffer::Take(length + 4);
+        TUtf8Stream convert(source.read, source.size, encoding);
+        std::size_t got = 0;
+        for (std::size_t n;
+             got < length && (n = convert.Next(bytes.Data() + got, length + 4 - got)) > 0;) {
+            got += n;
+        }
+        length = std::min(got, length);  // the file changed between the readings
+    }
+    stop.Check();
+    bytes.Data()[length] = '\0';
+    return ParseInPlace(
+        std::move(bytes), length + 1,
+        [&] { return TUtf8Stream(source.read, source.size, encoding); }, stop);
+}
+
 DocumentPtr TXMLDocument::ParseInPlace(TBuffer bytes, std::size_t size,
-                                       const std::function<std::string()>& unparsed) {
+                                       const std::function<TUtf8Stream()>& source,
+                                       const TStopRequest& stop) {
     DocumentPtr document(new TXMLDocument());
     document->bytes_ = std::move(bytes);
-    pugi::xml_parse_result result = document->doc_.load_buffer_inplace(
-        document->bytes_.Data(), size, kParseOptions, pugi::encoding_auto);
-    if (!result && result.status != pugi::status_out_of_memory) {
-        // The parse has changed the buffer, and where it stops at the end of the text differs
-        // by a character from a parse of a copy: parse a copy of the bytes as they were, so that
-        // the message is the one the text itself gives.
-        const std::string original = unparsed();
-        document.reset(new TXMLDocument());
-        result = document->doc_.load_buffer(original.data(), original.size(), kParseOptions,
-                                            pugi::encoding_auto);
-        if (!result && result.status != pugi::status_out_of_memory) {
-            const std::string text =
-                AsParsedUtf8(original.data(), original.size(), result.encoding);
-            const auto [line, source] =
-                LocateOffset(text, result.offset < 0 ? 0 : static_cast<std::size_t>(result.offset));
-            throw XmlParseError(FormatLoadError(result.description(), line, source));
-        }
+    // Always UTF-8 by now, ended by a NUL that is parsed as the end of the text: the parse, its
+    // outcome and where it stops are those of the text itself.
+    pugi::xml_parse_result result;
+    {
+        const TParseStop parseStop(stop);
+        result = document->doc_.load_buffer_inplace(document->bytes_.Data(), size, kParseOptions,
+                                                    pugi::encoding_utf8);
     }
-    if (result.status == pugi::status_out_of_memory) throw OutOfMemoryError(kFileTooLargeMessage);
-    // Text in another encoding was converted into a buffer of the parser's own.
-    if (result.encoding != pugi::encoding_utf8 && result.encoding != pugi::encoding_latin1) {
-        document->bytes_.Release();
+    if (result.status == pugi::status_out_of_memory) {
+        stop.Check();  // the parse was stopped, not short of memory
+        throw OutOfMemoryError(kFileTooLargeMessage);
+    }
+    if (!result) {
+        // The parse has changed the text where it lies: the line is found in the source again,
+        // a piece at a time, once the document's memory is given back.
+        document.reset();
+        const auto [line, text] =
+            LocateInText(source, result.offset < 0 ? 0 : static_cast<std::size_t>(result.offset));
+        throw XmlParseError(FormatLoadError(result.description(), line, text));
     }
     // The text is held and written as UTF-8: a declaration naming another encoding would lie.
     const pugi::xml_node declaration = document->doc_.first_child();
@@ -174,20 +155,28 @@ DocumentPtr TXMLDocument::ParseInPlace(TBuffer bytes, std::size_t size,
     return document;
 }
 
-DocumentPtr TXMLDocument::LoadFromFile(const std::string& path) {
+DocumentPtr TXMLDocument::LoadFromFile(const std::string& path, const TStopRequest& stop) {
     return NamingFile(path, [&] {
         TInputFile file(path);
-        TBuffer bytes = TBuffer::Take(file.Size());
-        const std::size_t size = file.Read(bytes.Data());
-        return ParseInPlace(std::move(bytes), size, [&] { return file.ReadAgain(size); });
+        RefuseWhenTooLarge(file.Size());
+        const TSource source{[&file, &stop](std::size_t offset, char* out, std::size_t size) {
+                                 return file.ReadAt(offset, out, size, stop);
+                             },
+                             file.Size()};
+        return Load(source, stop);
     });
 }
 
 DocumentPtr TXMLDocument::LoadFromString(const std::string& xml) {
     try {
-        TBuffer bytes = TBuffer::Take(xml.size());
-        std::memcpy(bytes.Data(), xml.data(), xml.size());
-        return ParseInPlace(std::move(bytes), xml.size(), [&] { return xml; });
+        const TSource source{[&xml](std::size_t offset, char* out, std::size_t size) {
+                                 if (offset >= xml.size()) return std::size_t{0};
+                                 size = std::min(size, xml.size() - offset);
+                                 std::memcpy(out, xml.data() + offset, size);
+                                 return size;
+                             },
+                             xml.size()};
+        return Load(source, TStopRequest());
     } catch (const std::bad_alloc&) {
         throw OutOfMemoryError(kFileTooLargeMessage);
     }
@@ -278,9 +267,10 @@ pugi::xml_node BindRoot(TXMLDocument& doc, const char* rootName) {
     return root;
 }
 
-std::pair<DocumentPtr, pugi::xml_node> LoadRoot(const std::string& path, const char* rootName) {
+std::pair<DocumentPtr, pugi::xml_node> LoadRoot(const std::string& path, const char* rootName,
+                                                const TStopRequest& stop) {
     return NamingFile(path, [&] {
-        DocumentPtr doc = TXMLDocument::LoadFromFile(path);
+        DocumentPtr doc = TXMLDocument::LoadFromFile(path, stop);
         const pugi::xml_node root = BindRoot(*doc, rootName);
         return std::make_pair(std::move(doc), root);
     });

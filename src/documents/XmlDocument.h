@@ -17,6 +17,8 @@
 
 #include "documents/BufferPool.h"
 #include "documents/Errors.h"
+#include "documents/SourceText.h"
+#include "documents/Stop.h"
 
 namespace gleanor::xml {
 
@@ -26,14 +28,19 @@ using DocumentPtr = std::shared_ptr<TXMLDocument>;
 // One XML document in memory; bound roots and every node handle share its ownership.
 class TXMLDocument : public std::enable_shared_from_this<TXMLDocument> {
 public:
-    // Parses the file (UTF-8, or UTF-16 with a byte-order mark) without validation and without
-    // reading any external resource; whitespace-only text is dropped. Throws XmlParseError with
-    // "<reason>\r\nLine: <n>\r\n<first 40 characters of that line>" (line 0 and no text when
-    // the file cannot be read or is not a regular file, as TInputFile says), and
-    // OutOfMemoryError kFileTooLargeMessage when it does not fit in memory. Every error names
-    // the file (Error::file()). Reads the file once, up to the size it had when opened; the
-    // document keeps the bytes read, which the tree points into.
-    static DocumentPtr LoadFromFile(const std::string& path);
+    // Parses the file (UTF-8, Latin-1 where declared, UTF-16 or UTF-32) without validation and
+    // without reading any external resource; whitespace-only text is dropped. Throws
+    // XmlParseError with "<reason>\r\nLine: <n>\r\n<first 40 characters of that line>" (line 0
+    // and no text when the file cannot be read or is not a regular file, as TInputFile says),
+    // and OutOfMemoryError kFileTooLargeMessage when it does not fit in memory: at once, before
+    // reading, for a file larger than the memory available can hold with its tree. Every error
+    // names the file (Error::file()). Reads the file up to the size it had when opened; a stop
+    // asked for through `stop` raises TCancelled within a step of the reading (1 MB) or a page
+    // of the tree (32 KB). The document keeps the text as UTF-8 (converted as it is read, never
+    // held twice), which the tree points into; beyond that and the tree a load takes no memory
+    // that grows with the file.
+    static DocumentPtr LoadFromFile(const std::string& path,
+                                    const TStopRequest& stop = TStopRequest());
     // Parses XML text held in memory, with the same rules and errors as LoadFromFile (naming
     // no file).
     static DocumentPtr LoadFromString(const std::string& xml);
@@ -63,12 +70,22 @@ public:
     void RegisterListName(const char* name);
 
 private:
+    // A text to load: `read` gives its bytes as pread() does, `size` of them at most.
+    struct TSource {
+        std::function<std::size_t(std::size_t offset, char* out, std::size_t size)> read;
+        std::size_t size;
+    };
+
     TXMLDocument() = default;
-    // Parses the first `size` bytes of `bytes` in place into a new document that keeps them;
-    // `unparsed` gives those bytes again for the message when the parse fails (the parse
-    // changes the buffer).
+    // Reads the source as UTF-8 into a block that the new document keeps, and parses it there.
+    static DocumentPtr Load(const TSource& source, const TStopRequest& stop);
+    // Parses the first `size` bytes of `bytes` (UTF-8 ended by a NUL) in place into a new
+    // document that keeps them; `source` gives the text again, from its start, for the message
+    // when the parse fails (the parse changes the bytes). A stop asked for through `stop` ends
+    // the parse within a page of its tree and raises TCancelled.
     static DocumentPtr ParseInPlace(TBuffer bytes, std::size_t size,
-                                    const std::function<std::string()>& unparsed);
+                                    const std::function<TUtf8Stream()>& source,
+                                    const TStopRequest& stop);
 
     TBuffer bytes_;  // what the tree points into: declared first, so it outlives doc_
     pugi::xml_document doc_;
@@ -143,7 +160,8 @@ pugi::xml_node BindRoot(TXMLDocument& doc, const char* rootName);
 
 // Loads the file at `path` and binds its root element by name, as LoadFromFile and BindRoot
 // do; every error names the file.
-std::pair<DocumentPtr, pugi::xml_node> LoadRoot(const std::string& path, const char* rootName);
+std::pair<DocumentPtr, pugi::xml_node> LoadRoot(const std::string& path, const char* rootName,
+                                                const TStopRequest& stop = TStopRequest());
 
 // Generic list of the children of `parent` named exactly `itemName`, in document order.
 // Indexes count from 0; item(i) in a loop is O(1) amortised.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -473,6 +474,70 @@ TEST(BatchSearchRefusalTest, ALabelWithADelimiterStopsTheBatchBeforeWriting) {
                       {"out dir/Results_x", "<folder>"},
                       {"out dir/Results_first.xml", ReadFile(out + "/Results_first.xml")},
                       {"out dir/Results_first.csv", ReadFile(out + "/Results_first.csv")}}));
+    }
+}
+
+// Hits beyond the budget go to a temporary file in the folder for temporary files (TMPDIR). When
+// that file cannot be made or written, the error names it, not the labelled file being read.
+TEST(BatchSpillTest, TheTemporaryFileIsMadeInTmpdirAndItsFailureNamesIt) {
+    TempDir tmp;
+    struct Case {
+        const char* name;
+        std::string tmpdir;
+        std::size_t fileSizeLimit;  // 0: none
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder that is not there", tmp.PathOf("missing"), 0, "No such file or directory"},
+        {"a full disk", tmp.MakeDir("full"), 64 << 10, "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallBatch b({"A b"}, std::vector<std::string>(
+                                  600, Entry("A b", "1", "1", "1", "1", std::string(1000, 'x'))));
+        b.input.memoryBudget = 16 << 10;
+        const test::ScopedEnvironment tmpdir("TMPDIR", c.tmpdir);
+        std::optional<test::FileSizeLimit> limit;
+        if (c.fileSizeLimit) limit.emplace(c.fileSizeLimit);
+        try {
+            SearchAllLabels(b.input, b.state);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(
+                std::string(e.what()),
+                std::string("Cannot keep the hits of the labels in a temporary file: ") + c.reason);
+            EXPECT_EQ(e.file().rfind(c.tmpdir + "/gleanor-hits-", 0), 0u) << e.file();
+        }
+        limit.reset();
+        if (std::filesystem::exists(c.tmpdir)) EXPECT_TRUE(std::filesystem::is_empty(c.tmpdir));
+    }
+}
+
+// Short of memory, the batch keeps fewer hits in memory; where even that does not fit, it says
+// that its hits do not, and names no labelled file (each is small): never that one of them is
+// too large.
+TEST(BatchMemoryTest, RunningOutOfMemoryNamesTheHitBudgetAndNoFile) {
+    SmallBatch b({"A b", "C"}, std::vector<std::string>(
+                                   200, Entry("A b", "1", "1", "1", "1", std::string(300, 'x'))));
+    for (int i = 1; i < 60; ++i)
+        b.files->Add(b.dir.Write("f" + std::to_string(i) + "_labels.xml", ReadFile((*b.files)[0])));
+    const std::string prefix =
+        "Cannot keep the hits of the labels: the memory available is too small for the batch's "
+        "hit budget of ";
+    for (const std::size_t kilobytes : {256, 1024, 2048, 4096, 8192}) {
+        SCOPED_TRACE(std::to_string(kilobytes) + " KB");
+        const std::string outcome =
+            test::InChildWithLittleMemory(kilobytes << 10, [&]() -> std::string {
+                try {
+                    SearchAllLabels(b.input, b.state);
+                    return "saved";
+                } catch (const Error& e) {
+                    return std::string(e.what()) + "|" + e.file();
+                }
+            });
+        if (outcome == "saved") continue;
+        EXPECT_EQ(outcome.rfind(prefix, 0), 0u) << outcome;
+        EXPECT_EQ(outcome.substr(outcome.size() - 4), " MB|") << outcome;
     }
 }
 

@@ -1,3 +1,5 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -14,7 +16,10 @@
 #include <vector>
 
 #include "core/Discovery.h"
+#include "core/LabelledFiles.h"
 #include "core/Paths.h"
+#include "documents/Errors.h"
+#include "documents/XML_mijn_labels.h"
 #include "support/TestSupport.h"
 
 namespace gleanor {
@@ -308,6 +313,79 @@ TEST_F(ScanTest, TreeDeeperThanOpenFileLimitIsScannedWhole) {
     ScanLabelFiles(At("r"), list);
     ::setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(list.Items(), expected);
+}
+
+// Makes `levels` folders named `name`, each inside the one before, below `root`, with a labelled
+// file in each, opening each relative to the one before (the paths grow beyond what the system
+// takes in one call). Returns the files' paths in list order: the deepest first.
+Paths MakeDeepTree(const std::string& root, int levels, const std::string& name) {
+    Paths files;
+    std::string path = root;
+    int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string content =
+        test::LabelledFile("deep", {test::Entry("Music", "1", "2", "3", "4", "deep")});
+    for (int i = 0; i < levels && folder >= 0; ++i) {
+        ::mkdirat(folder, name.c_str(), 0755);
+        const int next = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = next;
+        path += "/" + name;
+        const int file = ::openat(folder, "x_labels.xml", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        EXPECT_EQ(::write(file, content.data(), content.size()),
+                  static_cast<ssize_t>(content.size()));
+        ::close(file);
+        files.insert(files.begin(), path + "/x_labels.xml");
+    }
+    if (folder >= 0) ::close(folder);
+    return files;
+}
+
+// Removes what is below the open folder `folder`, relative to it, however deep.
+void RemoveBelow(int folder) {
+    DIR* listing = ::fdopendir(::dup(folder));
+    if (!listing) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const int sub = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (sub >= 0) {
+            RemoveBelow(sub);
+            ::close(sub);
+            ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+        } else {
+            ::unlinkat(folder, name.c_str(), 0);
+        }
+    }
+    ::closedir(listing);
+}
+
+// Paths beyond 4,096 bytes: the depth of the tree does not matter, every level is listed, and
+// every file listed can be loaded.
+TEST_F(ScanTest, TreeWithPathsLongerThanTheSystemTakesIsListedAndLoadedWhole) {
+    Folder("deep");
+    const std::string root = At("deep");
+    // Removed relative to its folders at the end: the temporary folder's removal could not.
+    struct Remove {
+        std::string root;
+        ~Remove() {
+            const int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+            RemoveBelow(folder);
+            ::close(folder);
+        }
+    } remove{root};
+    const Paths files = MakeDeepTree(root, 41, std::string(200, 'd'));
+    ASSERT_EQ(files.size(), 41u);
+    ASSERT_GT(files.front().size(), 8000u);
+    const Paths found = Scan(root);
+    EXPECT_EQ(found.size(), files.size());
+    EXPECT_TRUE(found == files) << "not the files of every level in list order";
+    for (const std::string& path : files) {
+        try {
+            EXPECT_EQ(xml::mijn_labels::LoadMijnlabels(path)->Mijnlabel()->Count(), 1);
+        } catch (const Error& e) {
+            ADD_FAILURE() << e.what() << " at " << path.size() << " bytes";
+        }
+    }
 }
 
 // Pieces of names that make the comparison work: letters the comparison ties, accents in both

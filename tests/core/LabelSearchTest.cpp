@@ -268,7 +268,8 @@ TEST_F(LabelSearchTest, RunningOutOfMemoryOnTheHitsNamesTheFile) {
     const std::string tekst(2048, 't');
     std::vector<std::string> entries(16384, Entry("Music", "1", "2", "3", "4", tekst));
     MakeFiles({entries});
-    const std::size_t room = std::size_t{64} << 20;  // the file is 33 MB; its hits need as much again
+    // The file is 33 MB: its load may take twice that, its hits need as much again.
+    const std::size_t room = std::size_t{72} << 20;
 
     const std::string loaded = test::InChildWithLittleMemory(room, [&]() -> std::string {
         return std::to_string(xml::mijn_labels::LoadMijnlabels(paths_[0])->Mijnlabel()->Count());

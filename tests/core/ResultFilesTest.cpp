@@ -137,11 +137,11 @@ TEST_P(ResultFilesTest, UntilPlacedTheOldFilesStandAndADroppedExportLeavesNothin
     } else {
         // Hidden temporaries of a recognisable pattern, one per file.
         ASSERT_EQ(names.size(), 2u);
-        EXPECT_TRUE(std::regex_match(*names.begin(),
-                                     std::regex(R"(\.Results_Music\.csv\.gleanor-[0-9A-Za-z]{6})")))
+        EXPECT_TRUE(std::regex_match(
+            *names.begin(), std::regex(R"(\.Results_Music\.csv\.gleanor-[0-9A-Za-z]{10})")))
             << *names.begin();
-        EXPECT_TRUE(std::regex_match(*names.rbegin(),
-                                     std::regex(R"(\.Results_Music\.xml\.gleanor-[0-9A-Za-z]{6})")))
+        EXPECT_TRUE(std::regex_match(
+            *names.rbegin(), std::regex(R"(\.Results_Music\.xml\.gleanor-[0-9A-Za-z]{10})")))
             << *names.rbegin();
     }
     EXPECT_EQ(ReadFile(fnSave), "old document");
@@ -152,27 +152,6 @@ TEST_P(ResultFilesTest, UntilPlacedTheOldFilesStandAndADroppedExportLeavesNothin
     EXPECT_EQ(ReadFile(fnSave), "old document");
     EXPECT_EQ(ReadFile(csv), "old text");
 }
-
-// Limits the size of any file the process writes, so that a write fails as on a full disk
-// (with "File too large" instead of "No space left on device").
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit old_{};
-    void (*previous_)(int) = nullptr;
-};
 
 TEST_P(ResultFilesTest, AFailedWriteGivesTheSystemsReasonAndLeavesBothOldFiles) {
     // Rows whose text doubles in the text file, where each quote is written twice.
@@ -199,7 +178,7 @@ TEST_P(ResultFilesTest, AFailedWriteGivesTheSystemsReasonAndLeavesBothOldFiles) 
         TLines log;
         std::string message;
         {
-            FileSizeLimit limit(c.limit);
+            test::FileSizeLimit limit(c.limit);
             message = Save(fnSave, c.rows, fnExcel, log);
         }
         EXPECT_EQ(message, c.textFails ? "Cannot create file \"" + csv + "\". File too large"
@@ -242,6 +221,52 @@ TEST_P(ResultFilesTest, AFolderThatAppearsAtATargetIsFoundBeforeEitherFileIsRepl
     }
 }
 
+// A read-only file (no write bit, whoever runs the program) is refused, not replaced, and so is
+// the pair it belongs to; also when it became read-only after the files were written.
+TEST_P(ResultFilesTest, AReadOnlyTargetIsRefusedAndNothingIsReplaced) {
+    struct Case {
+        const char* name;
+        bool document, text;  // which are read-only
+        bool afterWriting;
+    };
+    const Case cases[] = {
+        {"the document", true, false, false},
+        {"the text file", false, true, false},
+        {"both", true, true, false},
+        {"the document, made read-only after writing", true, false, true},
+        {"the text file, made read-only after writing", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string fnSave = dir.Write("Results_Music.xml", "old document");
+        const std::string csv = dir.Write("Results_Music.csv", "old text");
+        const auto makeReadOnly = [&] {
+            if (c.document) std::filesystem::permissions(fnSave, std::filesystem::perms(0444));
+            if (c.text) std::filesystem::permissions(csv, std::filesystem::perms(0444));
+        };
+        if (!c.afterWriting) makeReadOnly();
+        std::string fnExcel = "before";
+        TLines log;
+        std::string message;
+        try {
+            auto pending = WriteResults(fnSave, "Music", GridAsRows(kRows), kDatum);
+            if (c.afterWriting) makeReadOnly();
+            PlaceResults(*pending, fnExcel, log);
+        } catch (const Error& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.document
+                               ? "Cannot save \"" + fnSave + "\": The file is read-only"
+                               : "Cannot create file \"" + csv + "\". The file is read-only");
+        EXPECT_EQ(ReadFile(fnSave), "old document");
+        EXPECT_EQ(ReadFile(csv), "old text");
+        EXPECT_EQ(log.Count(), 0u);
+        EXPECT_EQ(Names(dir.Path()),
+                  (std::set<std::string>{"Results_Music.xml", "Results_Music.csv"}));
+    }
+}
+
 TEST_P(ResultFilesTest, ATargetNameOfNearlyTheLongestLengthIsSaved) {
     // 250 bytes: the temporary's name must be cut to fit, at a character.
     const std::string e = "\xC3\xA9";
@@ -266,33 +291,80 @@ TEST_P(ResultFilesTest, ATargetNameOfNearlyTheLongestLengthIsSaved) {
     EXPECT_EQ(ReadFile(dir.PathOf(name)), ReadFile(DataPath("export_rows/expected.xml")));
 }
 
-TEST_P(ResultFilesTest, StaleTemporariesAreRemovedByTheNextSaveAndNoOtherFile) {
+// Leaves in `folder` the temporaries of `saves` saves of `label`, made one after the other in one
+// run that ended before they were done, as a process killed while it wrote them does. Returns
+// the names each save left.
+std::vector<std::set<std::string>> LeaveTemporaries(const std::string& folder,
+                                                    const std::string& label, int saves) {
+    const std::string told = test::InChild([&] {
+        xml::internal::useUnnamedTemporaries = false;
+        std::set<std::string> known = Names(folder);
+        std::string names;  // of each save, a line each, each save ended by "|"
+        for (int i = 0; i < saves; ++i) {
+            // Never dropped: the child ends without removing what it wrote.
+            WriteResults(folder + "/Results_" + label + ".xml", label, GridAsRows(kRows), kDatum)
+                .release();
+            for (const std::string& name : Names(folder)) {
+                if (known.insert(name).second) names += name + "\n";
+            }
+            names += "|";
+        }
+        return names;
+    });
+    std::vector<std::set<std::string>> left(1);
+    std::string name;
+    for (const char c : told) {
+        if (c == '|') {
+            left.emplace_back();
+        } else if (c == '\n') {
+            left.back().insert(name);
+            name.clear();
+        } else {
+            name += c;
+        }
+    }
+    left.pop_back();
+    EXPECT_EQ(left.size(), static_cast<std::size_t>(saves)) << told;
+    for (const auto& names : left) EXPECT_EQ(names.size(), 2u) << told;
+    return left;
+}
+
+// A save removes what an earlier save of the same files left behind, and nothing else: not the
+// leftovers of other files, not a user's files of a like name, not a temporary that another
+// program holds or that has a second name.
+TEST_P(ResultFilesTest, AStaleTemporaryOfTheFilesSavedIsRemovedAndNoOtherFile) {
     TempDir dir;
-    const std::vector<std::string> stale = {".Results_Music.xml.gleanor-AbC123",
-                                            ".Results_Other.csv.gleanor-000000"};
-    const std::vector<std::string> kept = {
-        ".Results_Music.xml.gleanor-AbC12",   // one character short
-        "Results_Music.xml.gleanor-AbC123",   // not hidden
-        ".Results_Music.xml.gleanor-AbC!23",  // not of the pattern
-        ".Results_Held.xml.gleanor-Held00",   // still being written by another program
-        "notes.txt",
+    const std::vector<std::set<std::string>> music = LeaveTemporaries(dir.Path(), "Music", 2);
+    const std::vector<std::set<std::string>> other = LeaveTemporaries(dir.Path(), "Other", 1);
+    ASSERT_EQ(music.size(), 2u);
+    ASSERT_EQ(other.size(), 1u);
+    const std::vector<std::string> users = {
+        ".notes.gleanor-draft1",
+        ".Results_Music.xml.gleanor-AbC123",      // the pattern of earlier versions
+        ".Results_Music.xml.gleanor-AbC123WXYZ",  // no check of ours
+        "Results_Music.xml.gleanor-x",
     };
-    for (const auto& name : stale) dir.Write(name, "stale");
-    for (const auto& name : kept) dir.Write(name, "keep");
-    dir.MakeDir(".Results_Dir.xml.gleanor-Dir000");
-    const int held = ::open(dir.PathOf(".Results_Held.xml.gleanor-Held00").c_str(), O_RDONLY);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    for (const auto& name : users) dir.Write(name, "the user's");
+    // Of the first save's two: one is held by another program, the other has a second name.
+    const std::string held = dir.PathOf(*music[0].begin());
+    const std::string linked = dir.PathOf(*music[0].rbegin());
+    ASSERT_EQ(::link(linked.c_str(), dir.PathOf("second name").c_str()), 0);
+    const int holder = ::open(held.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
 
     std::string fnExcel;
     TLines log;
     EXPECT_EQ(Save(dir.PathOf("Results_Music.xml"), kRows, fnExcel, log), "");
-    ::close(held);
+    ::close(holder);
 
-    std::set<std::string> expected(kept.begin(), kept.end());
-    expected.insert({"Results_Music.xml", "Results_Music.csv", ".Results_Dir.xml.gleanor-Dir000"});
+    std::set<std::string> expected = {"Results_Music.xml", "Results_Music.csv", "second name"};
+    expected.insert(music[0].begin(), music[0].end());
+    expected.insert(other[0].begin(), other[0].end());
+    expected.insert(users.begin(), users.end());
     EXPECT_EQ(Names(dir.Path()), expected);
-    for (const auto& name : kept) EXPECT_EQ(ReadFile(dir.PathOf(name)), "keep") << name;
+    for (const auto& name : users) EXPECT_EQ(ReadFile(dir.PathOf(name)), "the user's") << name;
+    for (const auto& name : music[1]) EXPECT_FALSE(expected.count(name)) << name;
 }
 
 TEST_P(ResultFilesTest, OnACommitQueueTheFirstFailureLeavesTheLaterPairsUnplaced) {

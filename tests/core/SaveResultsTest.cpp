@@ -147,6 +147,44 @@ TEST(SaveResultsTest, AMissingFolderFailsTheDocumentAndWritesNoTextFile) {
     EXPECT_EQ(log.Count(), 0u);
 }
 
+// Long paths are named in a few hundred characters: where they start, "…", the file's name and
+// the length. A label name of a megabyte makes a path no system accepts; a deep folder makes a
+// long one that a folder at the text file's place refuses.
+TEST(SaveResultsTest, LongPathsAreCutInTheMessages) {
+    TempDir dir;
+    std::string deep = dir.Path();
+    for (int level = 0; level < 15; ++level) deep += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    std::filesystem::create_directory(deep + "/Results_Music.csv");
+    struct Case {
+        const char* name;
+        std::string fnSave;
+        std::string start;
+        std::string end;
+    };
+    const Case cases[] = {
+        {"the document", dir.PathOf("Results_" + std::string(1u << 20, 'n') + ".xml"),
+         "Cannot save \"" + dir.Path(), "nnn.xml (1048"},
+        {"the text file", deep + "/Results_Music.xml", "Cannot create file \"" + dir.Path(),
+         "ddd/Results_Music.csv (" + std::to_string(deep.size() + 18) + " characters)\". "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string fnExcel;
+        TLines log;
+        try {
+            SaveResults(c.fnSave, "Music", ResultsGrid(kRows), kDatum, fnExcel, log);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            const std::string message = e.what();
+            EXPECT_LT(message.size(), 300u) << message.substr(0, 300);
+            EXPECT_EQ(message.rfind(c.start.substr(0, 60), 0), 0u) << message.substr(0, 300);
+            EXPECT_NE(message.find("\xE2\x80\xA6"), std::string::npos);
+            EXPECT_NE(message.find(c.end), std::string::npos) << message.substr(0, 300);
+        }
+    }
+}
+
 TEST(SaveResultsTest, ATextFileThatCannotBeCreatedLeavesBothOldFiles) {
     TempDir dir;
     const std::string fnSave = dir.Write("Results_Music.xml", "old document");
@@ -203,10 +241,21 @@ std::vector<std::vector<std::string>> AwkwardRows() {
 // Rows in runs of one labelled file, as a search gives them: paths of one length next to each
 // other, two invalid ones that show alike, and a path coming back after another.
 void AppendRuns(std::vector<std::vector<std::string>>& rows) {
-    const std::string paths[] = {"/d/\xFF" "1_labels.xml", "/d/\xFF" "1_labels.xml",
-                                 "/d/\xFE" "1_labels.xml", "/d/\xFF" "2_labels.xml",
-                                 "/d/\xFF" "2_labels.xml", "/d/x1_labels.xml",
-                                 "/d/x2_labels.xml",        "/d/\xFF" "1_labels.xml"};
+    const std::string paths[] = {
+        "/d/\xFF"
+        "1_labels.xml",
+        "/d/\xFF"
+        "1_labels.xml",
+        "/d/\xFE"
+        "1_labels.xml",
+        "/d/\xFF"
+        "2_labels.xml",
+        "/d/\xFF"
+        "2_labels.xml",
+        "/d/x1_labels.xml",
+        "/d/x2_labels.xml",
+        "/d/\xFF"
+        "1_labels.xml"};
     for (const std::string& path : paths) {
         const std::string n = std::to_string(rows.size() + 1);
         rows.push_back({n, path, "w", n, n, n, n, "t" + n});

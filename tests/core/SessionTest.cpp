@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,21 @@ TEST_F(SessionTest, SettingsAreCreatedReadChosenAndSavedWithoutAWindow) {
     EXPECT_EQ(again.Settings().progTitle, "My title");
     EXPECT_EQ(again.LeesDir(), work_.Path() + "/");
     EXPECT_EQ(ReadFile(SettingsFile()), saved);
+}
+
+TEST_F(SessionTest, AReadOnlySettingsFileIsNotReplaced) {
+    session_.Start();
+    const std::string before = ReadFile(SettingsFile());
+    std::filesystem::permissions(SettingsFile(), std::filesystem::perms(0444));
+    try {
+        session_.SaveSettings("My title", "Mine");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot save \"" + SettingsFile() + "\": The file is read-only");
+    }
+    EXPECT_EQ(ReadFile(SettingsFile()), before);
+    EXPECT_EQ(std::filesystem::status(SettingsFile()).permissions(), std::filesystem::perms(0444));
 }
 
 TEST_F(SessionTest, AStartThatMayNotWriteLeavesAMissingSettingsFileMissing) {
@@ -252,7 +268,8 @@ TEST_F(SessionTest, FilesNamedInOtherBytesAreFoundSearchedAndSavedAsShown) {
 
     const std::string out = work_.MakeDir("out");
     session_.ChooseWriteDirectory(out);
-    session_.OpenCatalogue(work_.Write("cat.xml", "<labels><label><naam>music</naam></label></labels>"));
+    session_.OpenCatalogue(
+        work_.Write("cat.xml", "<labels><label><naam>music</naam></label></labels>"));
     session_.SetDoAll(true);
     session_.RunNow(session_.Search());
     EXPECT_EQ(session_.Results().RowCount(), 2u);

@@ -74,5 +74,12 @@ TEST(ErrorBoxTextTest, TheFileFollowsOnALineOfItsOwnAsShown) {
               "Start row: 12");
 }
 
+TEST(ErrorBoxTextTest, ALongFileIsCutKeepingItsStartAndItsName) {
+    const std::string file = "/r/" + std::string(1u << 20, 'x') + "/a_labels.xml";
+    const std::string shown = ErrorBoxText("No such file", file);
+    EXPECT_EQ(shown, "No such file.\n/r/" + std::string(97, 'x') + "\xE2\x80\xA6" +
+                         std::string(87, 'x') + "/a_labels.xml (1048592 characters)");
+}
+
 }  // namespace
 }  // namespace gleanor

@@ -171,14 +171,14 @@ TEST(InputFileTest, FileThatShrankGivesWhatIsLeft) {
     EXPECT_EQ(std::string(buffer.data(), file.Read(buffer.data())), "<mijn");
 }
 
-TEST(InputFileTest, ReadAgainGivesTheBytesFromTheStart) {
+TEST(InputFileTest, ReadAtGivesTheBytesFromAnOffsetUpToTheSize) {
     TempDir dir;
     const std::string path = dir.Write("again_labels.xml", "<mijnlabels/>");
     TInputFile file(path);
-    std::vector<char> buffer(file.Size(), '\0');
-    file.Read(buffer.data());
-    EXPECT_EQ(file.ReadAgain(5), "<mijn");
-    EXPECT_EQ(file.ReadAgain(100), "<mijnlabels/>");
+    char buffer[64] = {};
+    EXPECT_EQ(std::string(buffer, file.ReadAt(0, buffer, 5)), "<mijn");
+    EXPECT_EQ(std::string(buffer, file.ReadAt(5, buffer, 100)), "labels/>");
+    EXPECT_EQ(file.ReadAt(13, buffer, 10), 0u);
 }
 
 // The parse changes the bytes it works on; the message must still quote the text as written,

@@ -55,5 +55,30 @@ TEST(QuotedValueTest, ATenMegabyteValueGivesAShortText) {
     EXPECT_EQ(QuotedValue(value), std::string(200, 'x') + kEllipsis + " (10485760 characters)");
 }
 
+TEST(QuotedPathTest, KeepsTheStartAndTheEndOfALongPath) {
+    struct Case {
+        std::string path;
+        std::string quoted;
+    };
+    const std::string name = "/Results_a.xml";  // 14 characters
+    const Case cases[] = {
+        {"", ""},
+        {"/r/a_labels.xml", "/r/a_labels.xml"},
+        {std::string(200, 'a'), std::string(200, 'a')},
+        {Repeat(kEuro, 200), Repeat(kEuro, 200)},
+        {"/" + std::string(199, 'a') + name, "/" + std::string(99, 'a') + kEllipsis +
+                                                 std::string(86, 'a') + name + " (214 characters)"},
+        // The cuts fall on character boundaries whatever the lengths in bytes.
+        {Repeat(kNote, 101) + "/" + Repeat(kE, 99) + kEuro,
+         Repeat(kNote, 100) + kEllipsis + Repeat(kE, 99) + kEuro + " (202 characters)"},
+        {std::string("/a\0", 3) + std::string(300, 'b'), "/a\xEF\xBF\xBD" + std::string(97, 'b') +
+                                                             kEllipsis + std::string(100, 'b') +
+                                                             " (303 characters)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QuotedPath(c.path), c.quoted) << c.path.size() << " bytes";
+    }
+}
+
 }  // namespace
 }  // namespace gleanor

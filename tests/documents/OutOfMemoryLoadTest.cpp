@@ -10,6 +10,7 @@
 #include <string>
 
 #include "documents/LoadDeadline.h"
+#include "documents/MemoryAvailable.h"
 #include "support/TestSupport.h"
 
 namespace gleanor::xml {
@@ -95,6 +96,17 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   std::size_t{24} << 20}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Under a limit on the address space, what is left of it is what may still be taken.
+TEST(AvailableMemoryTest, FollowsALimitOnTheAddressSpace) {
+    const std::size_t room = std::size_t{64} << 20;
+    const std::string seen =
+        test::InChildWithLittleMemory(room, [] { return std::to_string(AvailableMemory()); });
+    ASSERT_NE(seen, "no limit");
+    const std::size_t available = std::stoull(seen);
+    EXPECT_LE(available, room);
+    EXPECT_GE(available, room - (std::size_t{8} << 20));
+}
 
 TEST(NamingFileTest, RunningOutOfMemoryBecomesTheTooLargeErrorForThatFile) {
     try {

@@ -47,8 +47,9 @@ void Search(xml::mijn_labels::TXMLMijnlabelsType& labels) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto labels =
-        fuzz::LoadChecked(data, size, "mijnlabels", xml::mijn_labels::LoadMijnlabels);
+    const auto labels = fuzz::LoadChecked(data, size, "mijnlabels", [](const std::string& path) {
+        return xml::mijn_labels::LoadMijnlabels(path);
+    });
     if (labels) Search(*labels);
     return 0;
 }

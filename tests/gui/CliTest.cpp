@@ -1,6 +1,8 @@
 // The command line: the same files as the window's actions, byte for byte; its exit statuses and
 // messages; a clean stop on a signal; no display needed.
 
+#include <unistd.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <csignal>
@@ -12,6 +14,7 @@
 #include "cli/Cli.h"
 #include "core/Paths.h"
 #include "core/ResultsExport.h"
+#include "documents/InputFile.h"
 #include "gui/GuiFixture.h"
 
 namespace gleanor::test {
@@ -319,6 +322,22 @@ TEST_F(CliTest, ASignalStopsTheBatchCleanly) {
         for (const char ch : result.out) listed += ch == '\n';
         EXPECT_EQ(listed, c.files);
     }
+}
+
+// A signal while a large file is read stops the work within a step of the reading, with the
+// status that tells which signal: the file is not read to its end first.
+TEST_F(CliTest, ASignalStopsTheLoadOfALargeFile) {
+    const std::string big = work.MakeDir("big");
+    ASSERT_EQ(::truncate(work.Write("big/huge_labels.xml", "<mijnlabels>").c_str(), 64 << 20), 0);
+    std::size_t steps = 0;
+    xml::internal::onReadStep = [&](std::size_t) {
+        if (++steps == 2) std::raise(SIGTERM);
+    };
+    const TRunResult result = RunCli({"search", "--read", big, "--label", "music"});
+    xml::internal::onReadStep = nullptr;
+    EXPECT_EQ(result.status, cli::kTerminated);
+    EXPECT_EQ(steps, 2u);
+    EXPECT_EQ(result.err, "");
 }
 
 // With --skip-unreadable a file that cannot be read is passed over, listed on standard error, and

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -14,7 +15,9 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "app/ElidedLabel.h"
 #include "app/ImageLijst.h"
+#include "app/WindowGeometry.h"
 #include "gui/GuiFixture.h"
 
 namespace gleanor::test {
@@ -182,6 +185,40 @@ TEST_F(GuiTest, HeaderSearchBoxAndFooter) {
 
     EXPECT_EQ(w.OpenDialoog.Filter, "XML-file|*.xml|Text-file|*.txt|All files|*.*");
     EXPECT_EQ(w.SaveDialoog.Filter, "xml-file|*.xml|srt-file|*.srt|txt-file|*.txt|All files|*.*");
+}
+
+// Folders of 4,096 characters in the footer bar and on the Settings tab: each label shows what
+// fits, cut in the middle, with the whole path as its tooltip, and the window keeps the width
+// that its layout and the screen give it.
+TEST_F(GuiTest, LongPathsInTheFootersAreCutAndNeverWidenTheWindow) {
+    std::string leesdir;
+    while (leesdir.size() < 4088) leesdir += "/folder";
+    leesdir += "/theend/";
+    ASSERT_EQ(leesdir.size(), 4096u);
+    const std::string catalogue = leesdir + "cat.xml";
+    WriteSettings(leesdir, "<files use=\"0\"><fn_results/><fn_availablelabels>" + catalogue +
+                               "</fn_availablelabels></files>");
+    TformGleanor& w = Start();
+    w.show();
+    QCoreApplication::processEvents();
+
+    const int width = InitialWindowGeometry(InitialWindowWidth(PrimaryScreenLogicalWidth()),
+                                            w.height(), PrimaryScreenAvailableArea(), 40)
+                          .width();
+    EXPECT_EQ(w.width(), width);
+    EXPECT_LE(w.minimumSizeHint().width(), width);
+    for (const auto& [label, text] :
+         {std::pair{ui.laFooter1, leesdir}, std::pair{ui.laFooter3, catalogue}}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_EQ(S(label->text()), text);
+        EXPECT_EQ(S(label->toolTip()), text);
+        EXPECT_LE(label->width(), width);
+        const QString shown = static_cast<const TElidedLabel*>(label)->ShownText();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("/folder/folder"))) << S(shown);
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << S(shown);
+        EXPECT_TRUE(shown.endsWith(Q(text.substr(text.size() - 12)))) << S(shown);
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+    }
 }
 
 }  // namespace

@@ -121,6 +121,24 @@ TEST_F(GuiTest, EditedTitleAndDescriptionAreSaved) {
     EXPECT_EQ(w.windowTitle(), "Gleanor");
 }
 
+// An edit field keeps 32,767 characters unless told otherwise; a title or description read from
+// the file or typed is kept whole.
+TEST_F(GuiTest, LongTitleAndDescriptionAreSavedWhole) {
+    const std::string title(40000, 't');
+    config.Write("Gleanor/gleanorsetting.xml",
+                 "<?xml version=\"1.0\"?><invoer><titel>" + title +
+                     "</titel><beschrijving>D</beschrijving><leesdir>/in/</leesdir>"
+                     "<files use=\"0\"/></invoer>");
+    Start();
+    EXPECT_EQ(ui.edTitel->text().size(), 40000);
+    const std::string description = std::string(50000, 'd') + "\xC3\xA9";
+    ui.edDescription->setText(Q(description));
+    ui.btSlaInstellingenOp->click();
+    const std::string file = ReadFile(SettingsFile());
+    EXPECT_NE(file.find("<titel>" + title + "</titel>"), std::string::npos);
+    EXPECT_NE(file.find("<beschrijving>" + description + "</beschrijving>"), std::string::npos);
+}
+
 TEST_F(GuiTest, SaveThatCannotWriteShowsTheErrorAndKeepsTheMessage) {
     TformGleanor& w = Start();
     const QString before = ui.laFilenaam->text();

@@ -38,6 +38,34 @@ std::string InChild(const std::function<std::string()>& body);
 // be set).
 std::string InChildWithLittleMemory(std::size_t room, const std::function<std::string()>& body);
 
+// Limits the size of any file the process writes while it lives, so that a write fails as on a
+// full disk (with "File too large" instead of "No space left on device").
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::size_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long oldLimit_ = 0;
+    void (*oldHandler_)(int) = nullptr;
+};
+
+// Sets an environment variable while it lives, then gives it back its value (or none).
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    bool had_ = false;
+    std::string old_;
+};
+
 // Path of a fixture below tests/data.
 std::string DataPath(const std::string& relative);
 
