@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 #include "core/BatchSearch.h"
 #include "core/ErrorBoxText.h"
@@ -139,17 +137,13 @@ public:
     TProgressLine(std::ostream& err, const TWork& work, bool show) : err_(err), work_(work) {
         if (!show) return;
         start_ = std::chrono::steady_clock::now();
-        thread_ = std::thread([this] { Run(); });
+        ticker_.emplace(std::chrono::milliseconds(100), [this] { Draw(); });
     }
     ~TProgressLine() {
-        if (!thread_.joinable()) return;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-        err_ << "\r\033[K" << std::flush;
+        if (!ticker_) return;
+        const bool drawn = ticker_->Ticking();
+        ticker_.reset();
+        if (drawn) err_ << "\r\033[K" << std::flush;
     }
     TProgressLine(const TProgressLine&) = delete;
     TProgressLine& operator=(const TProgressLine&) = delete;
@@ -161,46 +155,42 @@ public:
     }
 
 private:
-    void Run() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!changed_.wait_for(lock, std::chrono::milliseconds(100), [this] { return done_; })) {
-            const TProgressSnapshot p = work_.Snapshot();
-            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                                     std::chrono::steady_clock::now() - start_)
-                                     .count();
-            std::size_t done = p.done;
-            std::size_t total = p.total;
-            const char* unit = total ? "files" : "folders";
-            if (p.labels > 0) {
-                done = p.label - 1;
-                total = p.labels;
-                unit = "labels";
-            }
-            constexpr int kWidth = 30;
-            const int filled = total ? static_cast<int>(done * kWidth / total) : 0;
-            char line[200];
-            std::snprintf(line, sizeof line, "\r%s [%s%s] %zu%s%zu %s  %lld:%02lld\033[K",
-                          title_.c_str(), std::string(filled, '#').c_str(),
-                          std::string(kWidth - filled, '.').c_str(), done, total ? " of " : "",
-                          total, unit, static_cast<long long>(seconds / 60),
-                          static_cast<long long>(seconds % 60));
-            if (!total) {
-                std::snprintf(line, sizeof line, "\r%s %zu %s  %lld:%02lld\033[K", title_.c_str(),
-                              done, unit, static_cast<long long>(seconds / 60),
-                              static_cast<long long>(seconds % 60));
-            }
-            err_ << line << std::flush;
+    void Draw() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const TProgressSnapshot p = work_.Snapshot();
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::steady_clock::now() - start_)
+                                 .count();
+        std::size_t done = p.done;
+        std::size_t total = p.total;
+        const char* unit = total ? "files" : "folders";
+        if (p.labels > 0) {
+            done = p.label - 1;
+            total = p.labels;
+            unit = "labels";
         }
+        constexpr int kWidth = 30;
+        const int filled = total ? static_cast<int>(done * kWidth / total) : 0;
+        char line[200];
+        std::snprintf(line, sizeof line, "\r%s [%s%s] %zu%s%zu %s  %lld:%02lld\033[K",
+                      title_.c_str(), std::string(filled, '#').c_str(),
+                      std::string(kWidth - filled, '.').c_str(), done, total ? " of " : "", total,
+                      unit, static_cast<long long>(seconds / 60),
+                      static_cast<long long>(seconds % 60));
+        if (!total) {
+            std::snprintf(line, sizeof line, "\r%s %zu %s  %lld:%02lld\033[K", title_.c_str(),
+                          done, unit, static_cast<long long>(seconds / 60),
+                          static_cast<long long>(seconds % 60));
+        }
+        err_ << line << std::flush;
     }
 
     std::ostream& err_;
     const TWork& work_;
     std::chrono::steady_clock::time_point start_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    std::mutex mutex_;  // guards the title
     std::string title_;
-    bool done_ = false;
-    std::thread thread_;
+    std::optional<TTicker> ticker_;  // last: draws once the rest is made
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/CommitQueue.h"
+#include "core/Work.h"
 #include "core/LabelledFiles.h"
 #include "core/ResultsExport.h"
 #include "documents/Errors.h"
@@ -367,7 +367,7 @@ TEST_P(ResultFilesTest, AStaleTemporaryOfTheFilesSavedIsRemovedAndNoOtherFile) {
     for (const auto& name : music[1]) EXPECT_FALSE(expected.count(name)) << name;
 }
 
-TEST_P(ResultFilesTest, OnACommitQueueTheFirstFailureLeavesTheLaterPairsUnplaced) {
+TEST_P(ResultFilesTest, OnASerialQueueTheFirstFailureLeavesTheLaterPairsUnplaced) {
     TempDir dir;
     const GridAsRows grid(kRows);
     std::vector<std::string> documents, texts;
@@ -383,7 +383,7 @@ TEST_P(ResultFilesTest, OnACommitQueueTheFirstFailureLeavesTheLaterPairsUnplaced
     std::vector<std::string> messages;
     std::vector<std::string> fnExcels;
     {
-        TCommitQueue queue;
+        TSerialQueue queue;
         std::vector<std::unique_ptr<TPendingResults>> pending;
         for (const auto& fnSave : documents) {
             pending.push_back(WriteResults(fnSave, "Music", grid, kDatum, &queue));
