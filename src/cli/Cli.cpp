@@ -178,8 +178,8 @@ private:
                       unit, static_cast<long long>(seconds / 60),
                       static_cast<long long>(seconds % 60));
         if (!total) {
-            std::snprintf(line, sizeof line, "\r%s %zu %s  %lld:%02lld\033[K", title_.c_str(),
-                          done, unit, static_cast<long long>(seconds / 60),
+            std::snprintf(line, sizeof line, "\r%s %zu %s  %lld:%02lld\033[K", title_.c_str(), done,
+                          unit, static_cast<long long>(seconds / 60),
                           static_cast<long long>(seconds % 60));
         }
         err_ << line << std::flush;

@@ -326,7 +326,8 @@ private:
             return FileFailed(path, std::current_exception());
         }
         for (const auto& [group, reason] : groupErrors_) {
-            Skip(TSkippedFile{path, reason + " (for label " + QuotedValue(GroupLabel(group)) + ")"});
+            Skip(
+                TSkippedFile{path, reason + " (for label " + QuotedValue(GroupLabel(group)) + ")"});
         }
         return true;
     }

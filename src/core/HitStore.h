@@ -144,7 +144,7 @@ private:
         std::uint64_t spillOffset = 0;
     };
     struct TGroup {
-        std::vector<TBlock> blocks;    // the last one in memory takes the next records
+        std::vector<TBlock> blocks;     // the last one in memory takes the next records
         std::size_t firstInMemory = 0;  // blocks before it are in the temporary file
         TSearchCounts counts;
         std::uint32_t lastFile = 0;

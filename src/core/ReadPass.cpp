@@ -15,7 +15,8 @@ struct TPreparedForEach : TPrepared {
 
 }  // namespace
 
-std::unique_ptr<TPrepared> TReadConsumer::Prepare(const xml::mijn_labels::IXMLMijnlabelsType&) const {
+std::unique_ptr<TPrepared> TReadConsumer::Prepare(
+    const xml::mijn_labels::IXMLMijnlabelsType&) const {
     return nullptr;
 }
 

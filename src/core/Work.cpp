@@ -67,7 +67,9 @@ void TThreadGroup::Join() {
 // ---------------------------------------------------------------------------------------------
 // TSerialQueue
 
-TSerialQueue::TSerialQueue() { StartThread(worker_, [this] { Run(); }); }
+TSerialQueue::TSerialQueue() {
+    StartThread(worker_, [this] { Run(); });
+}
 
 TSerialQueue::~TSerialQueue() {
     if (!worker_.joinable()) return;

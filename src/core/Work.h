@@ -31,7 +31,7 @@ struct TProgressSnapshot {
     std::size_t labels = 0;
     std::size_t found = 0;    // labelled files found so far (the scan)
     std::size_t skipped = 0;  // labelled files passed over because they could not be read
-    std::string current;  // what is being worked on (a file or folder path, as bytes)
+    std::string current;      // what is being worked on (a file or folder path, as bytes)
 };
 
 // The stop/progress record of one piece of work. The work runs on one thread; any other thread

@@ -116,7 +116,9 @@ TEST(AlongsideTest, RunsBesideTheCallerOrInJoinAndRaisesWhatTheJobRaised) {
 TEST(AlongsideTest, AJobWithoutAThreadThatIsNotJoinedNeverRuns) {
     RefusedThreads refused;
     bool ran = false;
-    { TAlongside job([&] { ran = true; }); }
+    {
+        TAlongside job([&] { ran = true; });
+    }
     EXPECT_FALSE(ran);
 }
 
