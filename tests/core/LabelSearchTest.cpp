@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -269,36 +267,33 @@ TEST_F(LabelSearchTest, AFileThatDoesNotLoadEndsTheSearchAtThatFile) {
 // process could hold the hits, so the test runs in a process started afresh (the way ctest runs
 // every test), where the outcome is decided: the hits do not fit, or the test fails saying why.
 TEST_F(LabelSearchTest, RunningOutOfMemoryOnTheHitsNamesTheFile) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const std::string tekst(2048, 't');
-            std::vector<std::string> entries(16384, Entry("Music", "1", "2", "3", "4", tekst));
-            MakeFiles({entries});
-            // The file is 33 MB: its load may take twice that, its hits need as much again.
-            const std::size_t room = std::size_t{72} << 20;
-            const std::string loaded = test::InChildWithLittleMemory(room, [&]() -> std::string {
-                return std::to_string(
-                    xml::mijn_labels::LoadMijnlabels(paths_[0])->Mijnlabel()->Count());
-            });
-            if (loaded != "16384") {
-                std::cerr << "the file alone must fit for this test to show anything: " << loaded;
-                std::_Exit(1);
+    const auto verdict = [this]() -> std::string {
+        const std::string tekst(2048, 't');
+        std::vector<std::string> entries(16384, Entry("Music", "1", "2", "3", "4", tekst));
+        MakeFiles({entries});
+        // The file is 33 MB: its load may take twice that, its hits need as much again.
+        const std::size_t room = std::size_t{72} << 20;
+        const std::string loaded = test::InChildWithLittleMemory(room, [&]() -> std::string {
+            return std::to_string(
+                xml::mijn_labels::LoadMijnlabels(paths_[0])->Mijnlabel()->Count());
+        });
+        if (loaded != "16384") {
+            return "the file alone must fit for this test to show anything: " + loaded;
+        }
+        const std::string searched = test::InChildWithLittleMemory(room, [&]() -> std::string {
+            try {
+                Search("Music");
+                return "the hits fitted";
+            } catch (const Error& e) {
+                return std::string(e.what()) + "|" + e.file();
             }
-            const std::string searched = test::InChildWithLittleMemory(room, [&]() -> std::string {
-                try {
-                    Search("Music");
-                    return "the hits fitted";
-                } catch (const Error& e) {
-                    return std::string(e.what()) + "|" + e.file();
-                }
-            });
-            const std::string expected = std::string(kFileTooLargeMessage) + "|" + paths_[0];
-            std::cerr << (searched == expected ? "named"
-                                               : "expected " + expected + ", got " + searched);
-            std::_Exit(searched == expected ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "^named$");
+        });
+        const std::string expected = std::string(kFileTooLargeMessage) + "|" + paths_[0];
+        return searched == expected ? "named" : "expected " + expected + ", got " + searched;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(test::ExitWith(verdict(), "named", {dir_.Path()}), ::testing::ExitedWithCode(0),
+                "^named$");
 }
 
 }  // namespace
