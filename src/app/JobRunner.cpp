@@ -42,6 +42,7 @@ bool TJobRunner::Start(std::unique_ptr<TJob> job) {
         running->Run(*work);
         done();
     });
+    TellProgress();
     if (!onThread) {
         // No thread to be had: the work runs here, the window answering again once it is done,
         // and its end is told as that of any other job.
@@ -49,7 +50,6 @@ bool TJobRunner::Start(std::unique_ptr<TJob> job) {
         done();
         return true;
     }
-    TellProgress();
     progressTimer_->start();
     return true;
 }
