@@ -16,6 +16,12 @@
 
 namespace gleanor {
 
+// A results document and the text file beside it, both in place.
+struct TResultPair {
+    std::string document;
+    std::string textFile;
+};
+
 // What a search leaves for the window to show. A search fills it in as it goes, so that one
 // that stops part-way (an error, or a stop asked for) leaves it as far as it got.
 struct TSearchState {
@@ -31,6 +37,7 @@ struct TSearchState {
     xml::mijn_labels::IXMLMijnlabelsType mijnLabels;  // the labelled file loaded last
     std::vector<TSkippedFile> skipped;  // files passed over, when unreadable files are skipped
     std::string notice;                 // what a completed batch did, for a moment's display
+    std::vector<TResultPair> written;   // the pairs the batch put in place, in order
 };
 
 // What the batch works on.
@@ -64,6 +71,8 @@ void CheckWriteDirectory(const std::string& schrijfDir);
 // unreadable files skipped: a file that cannot be loaded is passed over for every label, one
 // whose values a label's search cannot read for that label alone; each is added to
 // state.skipped and logged (SkippedLine) when the files are read, before the saves.
+// Every pair put in place, and only those, is added to state.written, also when the batch ends
+// part-way: what is on disk is known without reading the log.
 void SearchAllLabels(const TBatchInput& input, TSearchState& state, TWork* work = nullptr);
 
 }  // namespace gleanor
