@@ -46,6 +46,9 @@ struct TOutcome {
     std::vector<TSkippedFile> skipped;
     // A line that says what completed work did, shown for a few seconds ("" for none).
     std::string notice;
+    // The results documents and text files the batch put in place, in order, also when it
+    // stopped part-way.
+    std::vector<TResultPair> written;
 };
 
 // What the session reports beyond its state, named for what each holds; a front end puts each in
@@ -90,6 +93,9 @@ public:
     // Applies what the work left to the session and returns what to show beyond it; raises the
     // work's error after that. A stop asked for is no error: the outcome says it was cancelled.
     TOutcome Finish();
+    // The same, but the work's error is handed back in `error` (null when there is none) rather
+    // than raised, with the outcome as far as the work got.
+    TOutcome Finish(std::exception_ptr& error);
 
 protected:
     TJob(TSession& session, TKind kind);
@@ -164,7 +170,7 @@ public:
     // A label named without the catalogue (from the command line) becomes the search word.
     void SetSearchWord(const std::string& label);
     // "Search for label": the catalogue's tab.
-    TOutcome ShowCatalogue() const { return TOutcome{TTab::AvailableLabels, false, {}, {}}; }
+    TOutcome ShowCatalogue() const { return TOutcome{TTab::AvailableLabels, false, {}, {}, {}}; }
     // "Do All labels" ticked or cleared.
     void SetDoAll(bool ticked);
     bool DoAll() const { return doAll_; }
