@@ -65,14 +65,15 @@ TEST(SerialQueueTest, RunsJobsInOrderAndSkipsThoseAfterAFailure) {
 }
 
 TEST(SerialQueueTest, DropsJobsNotBegunWhenItGoesAndWaitsForTheOneRunning) {
+    // All that the jobs and the releaser use outlives the queue.
     std::atomic<int> ran{0};
     std::promise<void> started;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
     std::shared_future<std::exception_ptr> later;
     std::thread releaser;
     {
         TSerialQueue queue;
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
         queue.Add([&] {
             started.set_value();
             released.wait();
@@ -81,7 +82,7 @@ TEST(SerialQueueTest, DropsJobsNotBegunWhenItGoesAndWaitsForTheOneRunning) {
         later = queue.Add([&] { ++ran; });
         started.get_future().wait();
         // The running job is let go only once the queue dropped the one behind it.
-        releaser = std::thread([&, release = std::move(release)]() mutable {
+        releaser = std::thread([&] {
             later.wait();
             release.set_value();
         });
