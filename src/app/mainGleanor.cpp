@@ -28,11 +28,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
+#include <iostream>
 #include <limits>
 
 #include "app/ElidedLabel.h"
 #include "app/ElidedTipDelegate.h"
 #include "app/ImageLijst.h"
+#include "app/JobRunner.h"
 #include "app/MenuBarStyle.h"
 #include "app/PanelFrame.h"
 #include "app/StringGridModel.h"
@@ -55,9 +58,6 @@ const char* const kHint =
     "box above)";
 const char* const kLabelfilesHint =
     "Choose Label files \u25B8 Select Labels files directories to find your labelled files";
-// Progress is shown this often while work runs: often enough to look alive, rarely enough to
-// cost nothing next to the work.
-constexpr int kProgressMilliseconds = 50;
 // How long the line that says what completed work did stays, long enough to be read.
 constexpr int kMeldingMilliseconds = 8000;
 // Lines added to "Rommel" in one turn of the event loop: a few milliseconds' work, so that a
@@ -65,6 +65,19 @@ constexpr int kMeldingMilliseconds = 8000;
 constexpr std::size_t kRommelSlice = 2000;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The text of the "Error" box for an error: its message, the file it names and where in it.
+std::string ErrorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& e) {
+        return ErrorBoxText(e.what(), e.file(), e.where());
+    } catch (const std::exception& e) {
+        return ErrorBoxText(e.what());
+    } catch (...) {
+        return ErrorBoxText("Unknown error");
+    }
+}
 
 std::string S(const QString& text) { return text.toStdString(); }
 
@@ -153,12 +166,23 @@ TformGleanor::TformGleanor(IDialogs& dialogs, QWidget* parent)
     sgFilesMetLabelModel = std::make_unique<TGridModel>(
         std::make_unique<TGridSourceOf<TResultsGrid>>(session_.Results()));
     lbLabelfilesModel = std::make_unique<TStringListModel>();
+    runner_ = new TJobRunner(this);
     BuildLayout();
     ConnectHandlers();
     FormCreate();
 }
 
-TformGleanor::~TformGleanor() { StopJob(); }
+TformGleanor::~TformGleanor() {
+    // The window is going: an error the work ends with is told where someone may still read it.
+    try {
+        runner_->Stop();
+    } catch (...) {
+        std::cerr << "gleanor: " << ErrorText(std::current_exception()) << std::endl;
+    }
+    SetBusy(false);
+}
+
+bool TformGleanor::Busy() const { return runner_->Busy(); }
 
 // ---------------------------------------------------------------------------------------------
 // Layout
@@ -486,8 +510,6 @@ void TformGleanor::BuildProgress() {
     scCancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     scCancel->setContext(Qt::WindowShortcut);
     scCancel->setEnabled(false);
-    progressTimer_ = new QTimer(this);
-    progressTimer_->setInterval(kProgressMilliseconds);
 
     laMelding = new QLabel(this);
     laMelding->setTextFormat(Qt::PlainText);
@@ -599,7 +621,9 @@ void TformGleanor::ConnectHandlers() {
     });
     connect(btCancel, &QPushButton::clicked, this, &TformGleanor::CancelWork);
     connect(scCancel, &QShortcut::activated, this, &TformGleanor::CancelWork);
-    connect(progressTimer_, &QTimer::timeout, this, &TformGleanor::ShowProgress);
+    connect(runner_, &TJobRunner::progressed, this, &TformGleanor::ShowProgress);
+    connect(runner_, &TJobRunner::finished, this, &TformGleanor::JobFinished);
+    connect(runner_, &TJobRunner::failed, this, &TformGleanor::JobFailed);
     connect(meldingTimer_, &QTimer::timeout, laMelding, &QLabel::hide);
     connect(rommelTimer_, &QTimer::timeout, this, &TformGleanor::ShowLog);
 }
@@ -633,48 +657,36 @@ void TformGleanor::InitWindow() {
 // Showing the session
 
 void TformGleanor::RunHandler(const std::function<void()>& handler) {
-    std::string message;
-    std::string file;
-    std::string where;
-    bool failed = false;
+    std::exception_ptr error;
     try {
         handler();
-    } catch (const Error& e) {
-        failed = true;
-        message = e.what();
-        file = e.file();
-        where = e.where();
-    } catch (const std::exception& e) {
-        failed = true;
-        message = e.what();
     } catch (...) {
-        failed = true;
-        message = "Unknown error";
+        error = std::current_exception();
     }
     // Show the state the handler left before the box, so the user sees what a failure kept.
     RefreshViews();
-    if (failed) dialogs_.ShowError(Q(ErrorBoxText(message, file, where)));
+    if (error) dialogs_.ShowError(Q(ErrorText(error)));
 }
 
 void TformGleanor::RefreshViews() {
     const TShown& shown = session_.Shown();
-    laFilenaam->SetText(Q(shown.laFilenaam));
-    laFooter1->SetText(Q(shown.laFooter1));
-    laFooter2->SetText(Q(shown.laFooter2));
-    laFooter3->SetText(Q(shown.laFooter3));
-    laFooter5->SetText(Q(shown.laFooter5));
-    edLeesDir->setText(Q(shown.edLeesDir));
-    edSchrijfDir->setText(Q(shown.edSchrijfDir));
-    edAvailableLabels->setText(Q(shown.edAvailableLabels));
-    laZoekOp->setText(Q(shown.laZoekOp));
-    laAantalGevondenFiles->setText(Q(shown.laAantalGevondenFiles));
-    laAantalGevondenItems->setText(Q(shown.laAantalGevondenItems));
-    miSave->setEnabled(shown.miSaveEnabled && !Busy());
-    OpenDialoog.InitialDir = Q(shown.openDialogInitialDir);
+    laFilenaam->SetText(Q(shown.settingsFileReport));
+    laFooter1->SetText(Q(shown.readDirectory));
+    laFooter2->SetText(Q(shown.writeDirectory));
+    laFooter3->SetText(Q(shown.statusLine));
+    laFooter5->SetText(Q(shown.scanReport));
+    edLeesDir->setText(Q(shown.chosenReadDirectory));
+    edSchrijfDir->setText(Q(shown.chosenWriteDirectory));
+    edAvailableLabels->setText(Q(shown.chosenCatalogueFile));
+    laZoekOp->setText(Q(shown.searchFor));
+    laAantalGevondenFiles->setText(Q(shown.filesFound));
+    laAantalGevondenItems->setText(Q(shown.itemsFound));
+    miSave->setEnabled(shown.canSaveResults && !Busy());
+    OpenDialoog.InitialDir = Q(shown.openDialogFolder);
     // What the user typed stays until the settings are shown again.
     if (shown.settingsShown != shownSettings_) {
-        edTitel->setText(Q(shown.edTitel));
-        edDescription->setText(Q(shown.edDescription));
+        edTitel->setText(Q(shown.title));
+        edDescription->setText(Q(shown.description));
         const QSignalBlocker quiet(cmbOnleesbaar);
         cmbOnleesbaar->setCurrentIndex(session_.SkipUnreadable() ? 1 : 0);
         shownSettings_ = shown.settingsShown;
@@ -755,49 +767,31 @@ QWidget* TformGleanor::TabWidget(TTab tab) const {
 
 void TformGleanor::StartJob(std::unique_ptr<TJob> job) {
     // One piece of work at a time: what would start another is disabled while one runs.
-    if (!job || job_) return;
-    job_ = std::move(job);
-    work_ = std::make_unique<TWork>();
+    if (!job || Busy()) return;
     meldingTimer_->stop();
     laMelding->hide();
+    const bool stoppable = job->Stoppable();
     SetBusy(true);
-    TJob* running = job_.get();
-    TWork* work = work_.get();
-    worker_ = std::thread([this, running, work] {
-        running->Run(*work);
-        // Back on the window's thread; dropped when the window is gone by then.
-        QMetaObject::invokeMethod(
-            this, [this] { FinishJob(); }, Qt::QueuedConnection);
-    });
+    btCancel->setEnabled(stoppable);
+    scCancel->setEnabled(stoppable);
+    // The first progress comes from within Start(), the end never does.
+    laProgress->clear();
+    runner_->Start(std::move(job));
 }
 
-void TformGleanor::FinishJob() {
-    if (!job_) return;
-    worker_.join();
-    const std::unique_ptr<TJob> job = std::move(job_);
-    work_.reset();
+void TformGleanor::JobFinished(const TOutcome& outcome) {
     SetBusy(false);
-    TOutcome outcome;
-    RunHandler([&] { outcome = job->Finish(); });
+    RefreshViews();
     Show(outcome);
 }
 
-void TformGleanor::StopJob() {
-    if (!job_) return;
-    work_->Cancel();
-    worker_.join();
-    const std::unique_ptr<TJob> job = std::move(job_);
-    work_.reset();
-    try {
-        job->Finish();
-    } catch (...) {
-        // The window is going: nobody is left to tell.
-    }
+void TformGleanor::JobFailed(const std::exception_ptr& error) {
+    SetBusy(false);
+    RunHandler([&] { std::rethrow_exception(error); });
 }
 
 void TformGleanor::CancelWork() {
-    if (!work_) return;
-    work_->Cancel();
+    if (!runner_->Cancel()) return;
     btCancel->setEnabled(false);
     laProgress->setText(Q(kStoppingText));
 }
@@ -813,23 +807,19 @@ void TformGleanor::SetBusy(bool busy) {
              btSlaInstellingenOp, sgZoekResultaten, cmbOnleesbaar}) {
         control->setEnabled(!busy);
     }
-    miSave->setEnabled(!busy && session_.Shown().miSaveEnabled);
+    miSave->setEnabled(!busy && session_.Shown().canSaveResults);
     scCancel->setEnabled(busy);
     btCancel->setEnabled(busy);
     paProgress->setVisible(busy);
-    if (busy) {
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        ShowProgress();
-        progressTimer_->start();
-    } else {
-        progressTimer_->stop();
-        QApplication::restoreOverrideCursor();
-    }
+    // The cursor is the application's: whatever way the work ends, it is given back once.
+    if (busy && !busyCursor_) QApplication::setOverrideCursor(Qt::BusyCursor);
+    if (!busy && busyCursor_) QApplication::restoreOverrideCursor();
+    busyCursor_ = busy;
 }
 
-void TformGleanor::ShowProgress() {
-    if (!work_ || work_->Cancelled()) return;
-    const TProgressText shown = ProgressText(job_->Kind(), work_->Snapshot());
+void TformGleanor::ShowProgress(const TProgressSnapshot& p) {
+    if (!runner_->Busy()) return;
+    const TProgressText shown = ProgressText(runner_->Job().Kind(), p);
     if (shown.permille < 0) {
         pbProgress->setRange(0, 0);  // a busy bar: the amount of work is not known
     } else {
@@ -840,7 +830,12 @@ void TformGleanor::ShowProgress() {
 }
 
 void TformGleanor::closeEvent(QCloseEvent* event) {
-    StopJob();
+    if (Busy()) {
+        // The window still stands: what the work left and its error are shown as after any
+        // handler, the log in "Rommel" and the error in its box.
+        RunHandler([this] { runner_->Stop(); });
+        SetBusy(false);
+    }
     event->accept();
 }
 

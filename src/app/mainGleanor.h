@@ -1,8 +1,9 @@
 #pragma once
 // The main window: a view over the program's session. It lays out the controls, forwards each
 // user action to the session and shows what the session then holds; errors reach the user through
-// one wrapper. Long work (the scan, the searches, a save) runs on a worker thread while the window
-// keeps answering, shows the progress and offers Cancel.
+// one wrapper. Long work (the scan, the searches, a save) runs through the job runner while the
+// window keeps answering and shows the progress; Cancel stops the scan and the searches, and is
+// off during a save, which writes its files whole.
 //
 // Every control carries the name the program's documentation gives it as its object name, so that
 // tests and accessibility tools find it.
@@ -12,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "app/Dialogs.h"
 #include "core/Session.h"
@@ -42,6 +42,7 @@ namespace gleanor {
 
 class TElidedLabel;
 class TGridModel;
+class TJobRunner;
 class TStringListModel;
 
 class TformGleanor : public QMainWindow {
@@ -88,7 +89,7 @@ public:
     // The same, for a test that must slow or stop the work at a chosen file.
     TSession& Session() { return session_; }
     // True while long work runs.
-    bool Busy() const { return static_cast<bool>(job_); }
+    bool Busy() const;
     // Asks the running work to stop (the Cancel button and Escape).
     void CancelWork();
 
@@ -97,7 +98,8 @@ public:
     TFileDialoog SaveDialoog;
 
 protected:
-    // Closing while work runs stops the work, waits for it, then closes.
+    // Closing while work runs stops the work (a save runs to its end), waits for it, shows what
+    // it left and the error it ended with, if any, then closes.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -131,12 +133,12 @@ private:
     void Show(const TOutcome& outcome);
     QWidget* TabWidget(TTab tab) const;
 
-    // Long work: started on the worker, shown while it runs, taken back when it ends.
+    // Long work: handed to the runner, shown while it runs and when it ends.
     void StartJob(std::unique_ptr<TJob> job);
-    void FinishJob();
-    void StopJob();
+    void JobFinished(const TOutcome& outcome);
+    void JobFailed(const std::exception_ptr& error);
     void SetBusy(bool busy);
-    void ShowProgress();
+    void ShowProgress(const TProgressSnapshot& p);
 
     IDialogs& dialogs_;
     TSession session_;
@@ -221,7 +223,6 @@ private:
     QLabel* laProgress;
     QPushButton* btCancel;
     QShortcut* scCancel;
-    QTimer* progressTimer_;
     // What completed work did, shown for a few seconds where the progress row was.
     QLabel* laMelding;
     QTimer* meldingTimer_;
@@ -243,10 +244,9 @@ private:
     std::size_t rommelLines_ = 0;
     QTimer* rommelTimer_;  // adds the next slice of the log
 
-    // The long work running, if any.
-    std::unique_ptr<TJob> job_;
-    std::unique_ptr<TWork> work_;
-    std::thread worker_;
+    // Runs the long work; a child of the window.
+    TJobRunner* runner_;
+    bool busyCursor_ = false;  // the busy cursor is shown, and must be taken away
 };
 
 }  // namespace gleanor

@@ -64,18 +64,14 @@ TProgressLine::TProgressLine(std::ostream& err, const TWork& work, bool show, st
     : err_(err), work_(work), columns_(columns > 1 ? columns : 80) {
     if (!show) return;
     start_ = std::chrono::steady_clock::now();
-    thread_ = std::thread([this] { Run(); });
+    ticker_.emplace(std::chrono::milliseconds(100), [this] { Draw(); });
 }
 
 TProgressLine::~TProgressLine() {
-    if (!thread_.joinable()) return;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        done_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-    err_ << "\r\033[K" << std::flush;
+    if (!ticker_) return;
+    const bool drawn = ticker_->Ticking();
+    ticker_.reset();
+    if (drawn) err_ << "\r\033[K" << std::flush;
 }
 
 void TProgressLine::SetKind(TJob::TKind kind) {
@@ -83,20 +79,18 @@ void TProgressLine::SetKind(TJob::TKind kind) {
     kind_ = kind;
 }
 
-void TProgressLine::Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!changed_.wait_for(lock, std::chrono::milliseconds(100), [this] { return done_; })) {
-        if (!kind_) continue;
-        const TProgressSnapshot snapshot = work_.Snapshot();
-        const TProgressText progress =
-            work_.Cancelled() ? TProgressText{kStoppingText, -1} : ProgressText(*kind_, snapshot);
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                                 std::chrono::steady_clock::now() - start_)
-                                 .count();
-        // The last column stays free: a terminal that wraps there would break the redraw.
-        err_ << '\r' << ProgressLineText(progress, snapshot.current, seconds, columns_ - 1)
-             << "\033[K" << std::flush;
-    }
+void TProgressLine::Draw() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!kind_) return;
+    const TProgressSnapshot snapshot = work_.Snapshot();
+    const TProgressText progress =
+        work_.Cancelled() ? TProgressText{kStoppingText, -1} : ProgressText(*kind_, snapshot);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_)
+            .count();
+    // The last column stays free: a terminal that wraps there would break the redraw.
+    err_ << '\r' << ProgressLineText(progress, snapshot.current, seconds, columns_ - 1) << "\033[K"
+         << std::flush;
 }
 
 }  // namespace gleanor::cli

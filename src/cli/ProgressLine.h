@@ -3,13 +3,11 @@
 // second, in the window's words (ProgressText).
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "core/ProgressText.h"
 #include "core/Session.h"
@@ -36,17 +34,16 @@ public:
     void SetKind(TJob::TKind kind);
 
 private:
-    void Run();
+    // Redraws the line (on the ticker's thread).
+    void Draw();
 
     std::ostream& err_;
     const TWork& work_;
     const std::size_t columns_;
     std::chrono::steady_clock::time_point start_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    std::mutex mutex_;  // guards kind_
     std::optional<TJob::TKind> kind_;
-    bool done_ = false;
-    std::thread thread_;
+    std::optional<TTicker> ticker_;  // last: draws once the rest is made
 };
 
 }  // namespace gleanor::cli

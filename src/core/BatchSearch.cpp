@@ -21,11 +21,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/BigBlock.h"
-#include "core/CommitQueue.h"
 #include "core/EntryNodes.h"
+#include "core/HitStore.h"
 #include "core/Paths.h"
-#include "core/ReadAhead.h"
+#include "core/ReadPass.h"
 #include "core/ResultsExport.h"
 #include "documents/Errors.h"
 #include "documents/MemoryAvailable.h"
@@ -37,7 +36,7 @@ namespace {
 
 using xml::mijn_labels::IXMLMijnlabelsType;
 constexpr int kValues = TResultsGrid::kValues;
-static_assert(kValues == kHitValues);
+static_assert(kValues == kHitValues && kValues == THitRecord::kValues);
 
 // ---------------------------------------------------------------------------------------------
 // What the loaders work out of each file while its tree is fresh in their cache: the entries,
@@ -77,69 +76,6 @@ std::unique_ptr<TPrepared> FindEntries(const IXMLMijnlabelsType& doc) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// A hit as the hit store keeps it: the file's position and the lengths of the six values, each
-// as four bytes, then the values one after the other.
-
-struct THitRecord {
-    std::uint32_t file;
-    std::uint32_t length[kValues];
-    const char* texts;
-
-    static constexpr std::size_t kHead = sizeof(std::uint32_t) * (1 + kValues);
-    explicit THitRecord(const char* at) : texts(at + kHead) {
-        std::memcpy(&file, at, sizeof file);
-        std::memcpy(length, at + sizeof file, sizeof length);
-    }
-    std::string_view Value(int v) const {
-        const char* at = texts;
-        for (int before = 0; before < v; ++before) at += length[before];
-        return std::string_view(at, length[v]);
-    }
-    std::size_t Size() const {
-        std::size_t size = kHead;
-        for (const std::uint32_t l : length) size += l;
-        return size;
-    }
-};
-
-// A label's hits as the rows an export reads, taken straight from the hit store's records: those
-// in memory are not copied, those spilled are read back once. Valid until the store fills it
-// again.
-class THitRows : public TResultRows {
-public:
-    std::size_t RowCount() const override { return records_.size(); }
-    std::string_view Cell(std::size_t col, std::size_t row) const override {
-        if (row >= records_.size()) return {};
-        const THitRecord hit(records_[row]);
-        if (col == 1) return (*files_)[hit.file];
-        if (col < 2 || col >= 2 + kValues) return {};
-        return hit.Value(static_cast<int>(col - 2));
-    }
-    // Gives back the memory of the rows.
-    void Release() {
-        records_ = {};
-        readBack_.reset();
-        readBackSize_ = 0;
-    }
-
-private:
-    friend class THitStore;
-    const TFoundFiles* files_ = nullptr;
-    std::vector<const char*> records_;  // where each row's record starts
-    // The label's spilled records, read back; a big block, so that reading a large label back
-    // costs no page fault per 4 KB and no zeroing beforehand.
-    TBigBlock readBack_;
-    std::size_t readBackSize_ = 0;
-};
-
-// ---------------------------------------------------------------------------------------------
-// The message when the batch runs out of memory: its hits are what it holds.
-std::string HitBudgetMessage(std::size_t budget) {
-    return "Cannot keep the hits of the labels: the memory available is too small for the "
-           "batch's hit budget of " +
-           std::to_string((budget + (std::size_t{1} << 20) - 1) >> 20) + " MB";
-}
-
 // The budget the batch keeps its hits within: the one asked for, or less where the memory
 // available is scarce, so that the hits leave room for the files being read.
 std::size_t HitBudget(std::size_t asked) {
@@ -150,240 +86,6 @@ std::size_t HitBudget(std::size_t asked) {
 // it is not taken for an error of that file.
 struct THitStoreFailure {
     std::exception_ptr error;
-};
-
-// The hits of every label, as records in blocks per label. Past a memory budget, full blocks go
-// to an unnamed temporary file (in TMPDIR), so that memory stays bounded however large the
-// corpus; a label's records are read back, in order, when the label is saved. Running out of
-// memory raises the hit budget's error, a failure of the temporary file names it.
-
-class THitStore {
-public:
-    THitStore(std::size_t groups, std::size_t budget)
-        : groups_(groups),
-          budget_(budget),
-          blockSize_(std::clamp<std::size_t>(budget / (4 * std::max<std::size_t>(groups, 1)),
-                                             std::size_t{4} << 10, std::size_t{256} << 10)) {}
-
-    // Appends a hit of `group`: the file's position and the entry's six values. Files come in
-    // list order.
-    void Add(int group, std::uint32_t file, const std::string_view* values) {
-        try {
-            Append(group, file, values);
-        } catch (const std::bad_alloc&) {
-            throw OutOfMemoryError(HitBudgetMessage(budget_));
-        }
-    }
-
-    // The counts of the hits of `group`.
-    const TSearchCounts& Counts(int group) const { return groups_[group].counts; }
-
-    // Fills `rows` with the hits of `group`, over `files`; the memory of the rows before is used
-    // again.
-    void View(int group, const TFoundFiles& files, THitRows& rows) {
-        try {
-            Gather(group, files, rows);
-        } catch (const std::bad_alloc&) {
-            throw OutOfMemoryError(HitBudgetMessage(budget_));
-        }
-    }
-
-    // Calls `take` with each hit of `group` in order, reading spilled blocks back one at a time.
-    template <class TTake>
-    void EachHit(int group, TTake&& take) {
-        std::string scratch;
-        for (const TBlock& block : groups_[group].blocks) {
-            const char* at = block.data;
-            if (!at) {
-                scratch.resize(block.used);
-                ReadSpill(block.spillOffset, scratch.data(), block.used);
-                at = scratch.data();
-            }
-            for (const char* const end = at + block.used; at < end;) {
-                const THitRecord hit(at);
-                take(hit);
-                at += hit.Size();
-            }
-        }
-    }
-
-private:
-    void Append(int group, std::uint32_t file, const std::string_view* values) {
-        TGroup& g = groups_[group];
-        ++g.counts.hits;
-        if (g.counts.hits == 1 || g.lastFile != file) {
-            ++g.counts.files;
-            g.lastFile = file;
-        }
-        std::size_t size = THitRecord::kHead;
-        for (int v = 0; v < kValues; ++v) size += values[v].size();
-        char* at = Claim(g, size);
-        at = Put(at, file);
-        for (int v = 0; v < kValues; ++v)
-            at = Put(at, static_cast<std::uint32_t>(values[v].size()));
-        for (int v = 0; v < kValues; ++v) {
-            if (!values[v].empty()) std::memcpy(at, values[v].data(), values[v].size());
-            at += values[v].size();
-        }
-    }
-
-    void Gather(int group, const TFoundFiles& files, THitRows& rows) {
-        const std::vector<TBlock>& blocks = groups_[group].blocks;
-        rows.files_ = &files;
-        rows.records_.clear();
-        rows.records_.reserve(groups_[group].counts.hits);
-        std::size_t spilled = 0;
-        for (const TBlock& block : blocks) {
-            if (!block.data) spilled += block.used;
-        }
-        if (spilled > rows.readBackSize_) {
-            rows.readBack_.reset();
-            rows.readBack_ = NewBigBlock(spilled);
-            rows.readBackSize_ = spilled;
-        }
-        char* readBack = rows.readBack_.get();
-        for (const TBlock& block : blocks) {
-            const char* at = block.data;
-            if (!at) {
-                ReadSpill(block.spillOffset, readBack, block.used);
-                at = readBack;
-                readBack += block.used;
-            }
-            for (const char* const end = at + block.used; at < end; at += THitRecord(at).Size()) {
-                rows.records_.push_back(at);
-            }
-        }
-    }
-
-    struct TBlock {
-        char* data = nullptr;           // null once spilled
-        std::unique_ptr<char[]> large;  // where data is, for a record larger than a block
-        std::size_t used = 0;
-        std::size_t capacity = 0;
-        std::uint64_t spillOffset = 0;
-    };
-    struct TGroup {
-        std::vector<TBlock> blocks;  // the last one takes the next records
-        TSearchCounts counts;
-        std::uint32_t lastFile = 0;
-    };
-
-    static char* Put(char* at, std::uint32_t value) {
-        std::memcpy(at, &value, sizeof value);
-        return at + sizeof value;
-    }
-
-    char* Claim(TGroup& group, std::size_t size) {
-        if (group.blocks.empty() ||
-            group.blocks.back().capacity - group.blocks.back().used < size) {
-            TBlock block;
-            block.capacity = std::max(size, blockSize_);
-            if (block.capacity == blockSize_) {
-                block.data = NewBlockMemory();
-            } else {
-                block.large.reset(new char[block.capacity]);  // only written bytes are read
-                block.data = block.large.get();
-            }
-            inMemory_ += block.capacity;
-            group.blocks.push_back(std::move(block));
-            if (inMemory_ > budget_) Spill();
-        }
-        TBlock& block = group.blocks.back();
-        char* at = block.data + block.used;
-        block.used += size;
-        return at;
-    }
-
-    // Memory for a block of blockSize_ bytes: one given up by a spilled block, or the next piece
-    // of a big block, which the system may back with huge pages (a page fault per 2 MB rather
-    // than per 4 KB, for the budget's worth of blocks filled once).
-    char* NewBlockMemory() {
-        if (!free_.empty()) {
-            char* const memory = free_.back();
-            free_.pop_back();
-            return memory;
-        }
-        if (bigBlocks_.empty() || kBigBlockAlign - carved_ < blockSize_) {
-            bigBlocks_.push_back(NewBigBlock(kBigBlockAlign));
-            carved_ = 0;
-        }
-        char* const memory = bigBlocks_.back().get() + carved_;
-        carved_ += blockSize_;
-        return memory;
-    }
-
-    // Makes the temporary file in the folder for temporary files (TMPDIR), without a name from
-    // then on, so that nothing is left behind however the program ends.
-    void OpenSpill() {
-        // TMPDIR as given: a folder that is not there is the user's to hear of, not a reason to
-        // write elsewhere.
-        const char* tmpdir = std::getenv("TMPDIR");
-        std::string folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
-        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-        spillPath_ = folder + "/gleanor-hits-XXXXXX";
-        const int fd = ::mkostemp(spillPath_.data(), O_CLOEXEC);
-        if (fd < 0) Fail(errno);
-        ::unlink(spillPath_.c_str());
-        spill_.reset(::fdopen(fd, "w+b"));
-        if (!spill_) {
-            const int error = errno;
-            ::close(fd);
-            Fail(error);
-        }
-    }
-
-    // Moves every block but the last of each label to the temporary file.
-    void Spill() {
-        if (!spill_) OpenSpill();
-        for (TGroup& group : groups_) {
-            for (std::size_t b = 0; b + 1 < group.blocks.size(); ++b) {
-                TBlock& block = group.blocks[b];
-                if (!block.data) continue;
-                if (std::fwrite(block.data, 1, block.used, spill_.get()) != block.used) {
-                    Fail(errno);
-                }
-                block.spillOffset = spillSize_;
-                spillSize_ += block.used;
-                inMemory_ -= block.capacity;
-                // Kept for the next blocks: memory the system hands out afresh costs a page
-                // fault per page, more than the copy into it.
-                if (!block.large) free_.push_back(block.data);
-                block.large.reset();
-                block.data = nullptr;
-            }
-        }
-    }
-
-    void ReadSpill(std::uint64_t offset, char* out, std::size_t size) {
-        if (std::fflush(spill_.get()) != 0 ||
-            ::fseeko(spill_.get(), static_cast<off_t>(offset), SEEK_SET) != 0 ||
-            std::fread(out, 1, size, spill_.get()) != size ||
-            ::fseeko(spill_.get(), 0, SEEK_END) != 0) {
-            Fail(errno);
-        }
-    }
-
-    [[noreturn]] void Fail(int error) const {
-        Error failure("Cannot keep the hits of the labels in a temporary file: " +
-                      std::string(std::strerror(error ? error : EIO)));
-        failure.SetFile(spillPath_);
-        throw failure;
-    }
-
-    struct TCloseFile {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-
-    std::vector<TGroup> groups_;
-    const std::size_t budget_;
-    const std::size_t blockSize_;
-    std::size_t inMemory_ = 0;
-    std::vector<TBigBlock> bigBlocks_;  // where the blocks of blockSize_ bytes are carved
-    std::size_t carved_ = 0;            // bytes of the last big block given to blocks
-    std::vector<char*> free_;           // spilled blocks' memory, for the next blocks
-    std::unique_ptr<std::FILE, TCloseFile> spill_;
-    std::string spillPath_;  // the temporary file's path while it had one, for messages
-    std::uint64_t spillSize_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -552,7 +254,7 @@ void Summarize(const TBatchInput& input, TSearchState& state, std::uint64_t hits
 // ---------------------------------------------------------------------------------------------
 // The batch in its phases.
 
-class TBatch {
+class TBatch : private TReadConsumer {
 public:
     TBatch(const TBatchInput& input, std::size_t budget, TSearchState& state, TWork* work)
         : input_(input),
@@ -595,53 +297,67 @@ private:
         std::unique_ptr<TPendingResults> files;
     };
 
-    // Phase one: every labelled file is read once, on several threads; each entry that carries
-    // a label goes to that label's hits. A file that cannot be loaded, or an entry whose name
-    // cannot be read, stops every search there.
-    void ReadEveryFileOnce() {
-        const TFoundFiles& files = *input_.files;
-        const std::size_t count = files.Count();
-        if (work_) work_->Begin(count);
-        TReadAhead loader(files.Items(), FindEntries, 0, work_ ? &work_->CancelFlag() : nullptr);
-        std::unique_ptr<TPrepared> found;
-        std::vector<std::pair<int, std::string>> groupErrors;
-        for (std::size_t j = 0; j < count; ++j) {
-            if (work_) work_->Step(j, files[j]);
-            groupErrors.clear();
-            try {
-                NamingFile(files[j], [&] {
-                    state_.mijnLabels = loader.Next(&found);
-                    index_.IndexFile(static_cast<std::uint32_t>(j), state_.mijnLabels,
-                                     static_cast<const TFoundEntries&>(*found),
-                                     input_.skipUnreadable ? &groupErrors : nullptr,
-                                     work_ ? TStopRequest(&work_->CancelFlag()) : TStopRequest());
-                });
-            } catch (const TCancelled&) {
-                throw;
-            } catch (const THitStoreFailure& failure) {
-                // The batch cannot go on, whichever file it was reading.
-                std::rethrow_exception(failure.error);
-            } catch (const Error& error) {
-                // A file that would have fitted alone did not take the memory: the batch did.
-                if (dynamic_cast<const OutOfMemoryError*>(&error) &&
-                    FileSizeOr(files[j], 0) < std::max(budget_, availableAtStart_ / 2)) {
-                    throw OutOfMemoryError(HitBudgetMessage(budget_));
-                }
-                if (!input_.skipUnreadable) {
-                    stopped_ = std::current_exception();
-                    return;
-                }
-                Skip(TSkippedFile{files[j], SkipReason(error)});
-            } catch (...) {
-                stopped_ = std::current_exception();
-                return;
-            }
-            for (const auto& [group, reason] : groupErrors) {
-                Skip(TSkippedFile{files[j],
-                                  reason + " (for label " + QuotedValue(GroupLabel(group)) + ")"});
-            }
+    // Phase one: every labelled file is read once, in the one pass over the files, whose
+    // consumer the batch is; each entry that carries a label goes to that label's hits. A file
+    // that cannot be loaded, or an entry whose name cannot be read, stops every search there.
+    void ReadEveryFileOnce() { ReadEachFileOnce(input_.files->Items(), {this}, work_); }
+
+    std::unique_ptr<TPrepared> Prepare(const IXMLMijnlabelsType& document) const override {
+        return FindEntries(document);
+    }
+
+    bool Take(std::size_t j, const std::string& path, const IXMLMijnlabelsType& document,
+              std::unique_ptr<TPrepared> found) override {
+        state_.mijnLabels = document;
+        groupErrors_.clear();
+        try {
+            NamingFile(path, [&] {
+                index_.IndexFile(static_cast<std::uint32_t>(j), document,
+                                 static_cast<const TFoundEntries&>(*found),
+                                 input_.skipUnreadable ? &groupErrors_ : nullptr,
+                                 work_ ? TStopRequest(&work_->CancelFlag()) : TStopRequest());
+            });
+        } catch (const TCancelled&) {
+            throw;
+        } catch (const THitStoreFailure& failure) {
+            // The batch cannot go on, whichever file it was reading.
+            std::rethrow_exception(failure.error);
+        } catch (...) {
+            return FileFailed(path, std::current_exception());
         }
-        if (work_) work_->Done();
+        for (const auto& [group, reason] : groupErrors_) {
+            Skip(
+                TSkippedFile{path, reason + " (for label " + QuotedValue(GroupLabel(group)) + ")"});
+        }
+        return true;
+    }
+
+    bool Unreadable(std::size_t, const std::string& path,
+                    const std::exception_ptr& error) override {
+        return FileFailed(path, error);
+    }
+
+    // A file that could not be read: passed over when unreadable files are skipped, otherwise
+    // every search stops there. Returns whether the files after it are read.
+    bool FileFailed(const std::string& path, const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Error& error) {
+            // A file that would have fitted alone did not take the memory: the batch did.
+            if (dynamic_cast<const OutOfMemoryError*>(&error) &&
+                FileSizeOr(path, 0) < std::max(budget_, availableAtStart_ / 2)) {
+                throw OutOfMemoryError(HitBudgetMessage(budget_));
+            }
+            if (!input_.skipUnreadable) {
+                stopped_ = failure;
+                return false;
+            }
+            Skip(TSkippedFile{path, SkipReason(error)});
+            return true;
+        } catch (...) {
+            stopped_ = failure;
+            return false;
+        }
     }
 
     void Skip(TSkippedFile skipped) {
@@ -781,8 +497,9 @@ private:
     TBatchIndex index_;
     THitRows rows_;               // of the label being saved or shown
     std::exception_ptr stopped_;  // what stopped the reading of the files, if anything did
+    std::vector<std::pair<int, std::string>> groupErrors_;  // of the file being read
     // Declared before the saves that use it, so that it goes last.
-    TCommitQueue queue_;
+    TSerialQueue queue_;
     // The label saved last: its files on their way to disk until PlaceBefore() is done.
     std::unique_ptr<TLabelSave> before_;
 };

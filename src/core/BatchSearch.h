@@ -62,8 +62,10 @@ void CheckWriteDirectory(const std::string& schrijfDir);
 // Results_<label>.xml and its text file into the write directory, logging the text-file and
 // document paths ("Not saved: <document path>" for a label whose save failed). The outcome,
 // also when an error or a stop ends the batch part-way, is that of searching every file anew
-// for every label and saving each in turn; but each file is read once,
-// and the memory used does not grow with the number of files beyond one label's results.
+// for every label and saving each in turn; but each file is read once (the batch is a consumer
+// of the read pass), and the hits of all labels take no more memory than the hit budget and a
+// block (THitStore: the rest waits in a temporary file in $TMPDIR), besides the hits of the
+// label being saved, which are read back whole.
 // A stop asked for through `work` ends the batch before the next label is saved, with the labels
 // before it in place and the line "Batch cancelled before label <name>" logged; it raises
 // TCancelled. A batch that completes ends the log with the line "Saved <n> label pairs (<h>

@@ -13,35 +13,11 @@
 
 #include "core/LocaleName.h"
 #include "documents/Errors.h"
+#include "documents/Utf8.h"
 
 namespace gleanor {
 
 namespace {
-
-// Whether the text is well-formed UTF-8.
-bool IsWellFormed(std::string_view text) {
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        // Paths are mostly ASCII: pass eight such bytes at a time.
-        if (i + 8 <= length) {
-            uint64_t word;
-            std::memcpy(&word, s + i, sizeof word);
-            if ((word & 0x8080808080808080u) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        if (s[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
 
 // Length of the longest common prefix of a and b.
 std::size_t CommonPrefix(std::string_view a, std::string_view b) {
@@ -72,8 +48,8 @@ bool BothWellFormed(std::string_view a, std::string_view b) {
          ++back) {
         cut = back < 3 ? cut - 1 : 0;
     }
-    return IsWellFormed(a.substr(0, cut)) && IsWellFormed(a.substr(cut)) &&
-           IsWellFormed(b.substr(cut));
+    return IsValidUtf8(a.substr(0, cut)) && IsValidUtf8(a.substr(cut)) &&
+           IsValidUtf8(b.substr(cut));
 }
 
 // The text as UTF-16 in `out` (resized to fit); returns its length. A file name need not be

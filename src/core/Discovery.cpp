@@ -17,14 +17,14 @@
 
 #include <condition_variable>
 #include <deque>
-#include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
-#else
+#endif
+
 #include <filesystem>
 #include <system_error>
-#endif
+
+#include "core/Work.h"
 
 namespace gleanor {
 
@@ -160,12 +160,14 @@ void Prepare(Folder& folder, const LabelCollator& collator) {
 
 // Prepares folders on a second thread while the walk reads the next ones: the walk waits on the
 // file system, preparing keeps a processor busy. Folders are handed over in batches; once the
-// walk is done, its thread helps with what is left.
+// walk is done, its thread helps with what is left (and does it all when no second thread could
+// be had).
 class TPreparer {
 public:
     explicit TPreparer(const LabelCollator& collator)
-        : collator_(collator.Clone()), thread_([this] { Run(*collator_); }) {}
-    ~TPreparer() { Stop(); }
+        : collator_(collator.Clone()), helper_([this] { Work(*collator_); }) {}
+    // Lets the other thread end, and waits for it.
+    ~TPreparer() { NoMoreToCome(); }
 
     // Queues a read folder; it must not change any more.
     void Add(Folder& folder) {
@@ -177,34 +179,21 @@ public:
     // and the other thread together, and waits for both; rethrows what the other failed with.
     void Finish(const LabelCollator& collator) {
         Flush();
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        wake_.notify_one();
-        try {
-            Work(collator);
-        } catch (...) {
-            Stop();
-            throw;
-        }
-        Stop();
-        if (failure_) std::rethrow_exception(failure_);
+        NoMoreToCome();
+        Work(collator);
+        helper_.Join();
     }
 
 private:
     static constexpr std::size_t kBatch = 64;  // folders handed over at once
     static constexpr std::size_t kTake = 16;   // folders taken at once
 
-    // Waits for the other thread to end.
-    void Stop() {
-        if (!thread_.joinable()) return;
+    void NoMoreToCome() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             done_ = true;
         }
         wake_.notify_one();
-        thread_.join();
     }
 
     void Flush() {
@@ -233,14 +222,6 @@ private:
         }
     }
 
-    void Run(const LabelCollator& collator) {
-        try {
-            Work(collator);
-        } catch (...) {
-            failure_ = std::current_exception();
-        }
-    }
-
     const std::unique_ptr<LabelCollator> collator_;  // the other thread's
     std::vector<Folder*> pending_;                   // the walk's, not yet handed over
     std::mutex mutex_;
@@ -248,8 +229,7 @@ private:
     std::vector<Folder*> queue_;  // handed over, under mutex_
     std::size_t head_ = 0;        // the first in queue_ not yet taken, under mutex_
     bool done_ = false;           // no more will come, under mutex_
-    std::exception_ptr failure_;  // the other thread's, read after it ends
-    std::thread thread_;          // last: starts once the rest is made
+    TAlongside helper_;           // last: starts once the rest is made
 };
 
 }  // namespace
@@ -311,45 +291,65 @@ void ScanLabelFiles(const std::string& folder, TFoundFiles& list, TWork* work) {
     list.AddAllNearlySorted(std::move(found));
 }
 
-#else  // Portable fallback over std::filesystem.
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// The scan over std::filesystem alone, for systems without the POSIX calls.
 
 namespace {
 
-// Scans `folder`; `ancestors` holds the real paths of the folders on the way down to it, so that
-// a link back into one of them is not entered again.
-void ScanFolder(const std::string& folder, std::vector<std::filesystem::path>& ancestors,
-                std::vector<std::string>& found) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path real = fs::canonical(ToFsPath(folder), ec);
-    if (ec || std::find(ancestors.begin(), ancestors.end(), real) != ancestors.end()) return;
-    fs::directory_iterator it(ToFsPath(folder), ec);
-    if (ec) return;
-    ancestors.push_back(real);
-    const std::string prefix = IncludeTrailingDelimiter(folder);
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) break;
-        const std::string name = FromFsPath(it->path().filename());
-        std::error_code typeError;
-        if (it->is_directory(typeError)) {
-            if (name != "." && name != "..") ScanFolder(prefix + name, ancestors, found);
-        } else if (IsLabelFileName(name)) {
-            found.push_back(prefix + name);
+struct TPortableScan {
+    std::vector<std::filesystem::path> ancestors;  // real paths of the folders on the way down
+    std::vector<std::string> found;
+    TWork* work = nullptr;
+    std::size_t read = 0;  // folders read so far
+
+    // Scans `folder`; a link back into one of its ancestors is not entered again.
+    void Folder(const std::string& folder) {
+        namespace fs = std::filesystem;
+        const std::string prefix = IncludeTrailingDelimiter(folder);
+        if (work) work->Step(read++, prefix);
+        std::error_code ec;
+        const fs::path real = fs::canonical(ToFsPath(folder), ec);
+        if (ec || std::find(ancestors.begin(), ancestors.end(), real) != ancestors.end()) return;
+        fs::directory_iterator it(ToFsPath(folder), ec);
+        if (ec) return;
+        ancestors.push_back(real);
+        std::vector<std::string> subfolders;  // entered once the folder's own files are counted
+        for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+            if (ec) break;
+            const std::string name = FromFsPath(it->path().filename());
+            std::error_code typeError;
+            if (it->is_directory(typeError)) {
+                if (name != "." && name != "..") subfolders.push_back(prefix + name);
+            } else if (IsLabelFileName(name)) {
+                found.push_back(prefix + name);
+            }
         }
+        if (work) work->Found(found.size());
+        for (const std::string& sub : subfolders) Folder(sub);
+        ancestors.pop_back();
     }
-    ancestors.pop_back();
-}
+};
 
 }  // namespace
 
-void ScanLabelFiles(const std::string& folder, TFoundFiles& list, TWork* work) {
-    (void)work;
-    std::vector<std::string> found;
-    std::vector<std::filesystem::path> ancestors;
-    ScanFolder(folder, ancestors, found);
-    list.AddAll(std::move(found));
+namespace internal {
+
+void ScanLabelFilesPortably(const std::string& folder, TFoundFiles& list, TWork* work) {
+    if (work) work->Begin(0);
+    TPortableScan scan;
+    scan.work = work;
+    scan.Folder(folder);
+    list.AddAll(std::move(scan.found));
 }
 
+}  // namespace internal
+
+#if !defined(GLEANOR_POSIX_SCAN)
+void ScanLabelFiles(const std::string& folder, TFoundFiles& list, TWork* work) {
+    internal::ScanLabelFilesPortably(folder, list, work);
+}
 #endif
 
 }  // namespace gleanor

@@ -22,4 +22,11 @@ bool IsLabelFileName(std::string_view name);
 // and a stop asked for there raises TCancelled with the list unchanged.
 void ScanLabelFiles(const std::string& folder, TFoundFiles& list, TWork* work = nullptr);
 
+namespace internal {
+// The same scan through std::filesystem alone, which systems without the POSIX calls use: the
+// same list but for paths longer than the system takes in one call, and the same progress and
+// stop. Every system builds it, so that it is tested.
+void ScanLabelFilesPortably(const std::string& folder, TFoundFiles& list, TWork* work = nullptr);
+}  // namespace internal
+
 }  // namespace gleanor

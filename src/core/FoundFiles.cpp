@@ -1,11 +1,11 @@
 #include "core/FoundFiles.h"
 
 #include <algorithm>
-#include <exception>
 #include <iterator>
 #include <numeric>
-#include <thread>
 #include <utility>
+
+#include "core/Work.h"
 
 namespace gleanor {
 
@@ -68,23 +68,10 @@ void TFoundFiles::AddAllNearlySorted(std::vector<std::string>&& paths) {
     if (paths.size() >= kSplitAt) {
         const std::size_t middle = paths.size() / 2;
         std::vector<std::size_t> upper;
-        std::exception_ptr failure;
         const auto clone = collator_.Clone();
-        std::thread helper([&] {
-            try {
-                FindDescents(*clone, paths, middle, paths.size(), upper);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        try {
-            FindDescents(collator_, paths, 1, middle, runs);
-        } catch (...) {
-            helper.join();
-            throw;
-        }
-        helper.join();
-        if (failure) std::rethrow_exception(failure);
+        TAlongside helper([&] { FindDescents(*clone, paths, middle, paths.size(), upper); });
+        FindDescents(collator_, paths, 1, middle, runs);
+        helper.Join();
         runs.insert(runs.end(), upper.begin(), upper.end());
     } else {
         FindDescents(collator_, paths, 1, paths.size(), runs);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace gleanor {
@@ -21,11 +21,8 @@ TReadAhead::TReadAhead(const std::vector<std::string>& paths, TPrepare prepare, 
     if (loaders == 0) loaders = std::max(2u, std::thread::hardware_concurrency()) - 1;
     loaders = std::min<unsigned>({loaders, kMaxLoaders, static_cast<unsigned>(paths_.size())});
     slots_.resize(2 * std::size_t{loaders} + 2);
-    try {
-        for (unsigned i = 0; i < loaders; ++i) loaders_.emplace_back([this] { Run(); });
-    } catch (const std::system_error&) {
-        // Fewer threads than asked for still load everything; none means Next() loads itself.
-    }
+    // Fewer threads than asked for still load everything; none means Next() loads itself.
+    loaders_.Start(loaders, [this] { Run(); });
 }
 
 TReadAhead::~TReadAhead() {
@@ -35,7 +32,7 @@ TReadAhead::~TReadAhead() {
         stop_ = true;
     }
     space_.notify_all();
-    for (std::thread& loader : loaders_) loader.join();
+    loaders_.Join();
 }
 
 TReadAhead::TLoaded TReadAhead::Load(std::size_t index) const {
@@ -82,7 +79,7 @@ void TReadAhead::Run() {
 xml::mijn_labels::IXMLMijnlabelsType TReadAhead::Next(std::unique_ptr<TPrepared>* prepared) {
     if (taken_ == paths_.size()) throw std::out_of_range("No file left to load");
     TLoaded loaded;
-    if (loaders_.empty()) {
+    if (loaders_.Count() == 0) {
         loaded = Load(taken_++);
     } else {
         std::unique_lock<std::mutex> lock(mutex_);

@@ -13,9 +13,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "core/Work.h"
 #include "documents/XML_mijn_labels.h"
 
 namespace gleanor {
@@ -76,7 +76,7 @@ private:
     std::size_t claimed_ = 0;  // files a loader (or the caller) has taken on
     std::size_t taken_ = 0;    // files handed out by Next()
     bool stop_ = false;
-    std::vector<std::thread> loaders_;  // none when no thread could be had: Next() loads itself
+    TThreadGroup loaders_;  // none when no thread could be had: Next() loads itself
 };
 
 }  // namespace gleanor

@@ -8,7 +8,6 @@
 #include <limits>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,8 +15,10 @@
 #include "core/Paths.h"
 #include "documents/BlockFileWriter.h"
 #include "documents/Errors.h"
+#include "documents/IntegerText.h"
 #include "documents/MessageText.h"
 #include "documents/PlacementLock.h"
+#include "documents/Utf8.h"
 #include "documents/XmlEscape.h"
 #include "documents/ZoekStreamWriter.h"
 
@@ -29,89 +30,13 @@ std::function<void()> betweenPairRenames;
 
 namespace {
 
-// Parses the numeral into `out` when it fits between `min` and `max`; false otherwise.
-bool ParseInteger(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& out) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    unsigned base = 10;
-    if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' &&
-               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i == text.size()) return false;  // a sign or prefix without digits
-
-    // Most cells are short decimals, which cannot overflow 64 bits: no check per digit.
-    if (base == 10 && text.size() - i <= 18) {
-        std::int64_t magnitude = 0;
-        for (; i < text.size(); ++i) {
-            const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-            if (digit > 9) return false;
-            magnitude = magnitude * 10 + digit;
-        }
-        const std::int64_t value = negative ? -magnitude : magnitude;
-        if (value < min || value > max) return false;
-        out = value;
-        return true;
-    }
-
-    // The magnitude may reach |min|, one more than max.
-    const std::uint64_t limit =
-        negative ? static_cast<std::uint64_t>(-(min + 1)) + 1u : static_cast<std::uint64_t>(max);
-    // Divided once here rather than once per digit, and by a constant so that no hardware
-    // division is needed: the conversion runs for every exported cell.
-    const std::uint64_t cutoff = base == 10 ? limit / 10 : limit / 16;
-    const unsigned cutoffDigit = static_cast<unsigned>(base == 10 ? limit % 10 : limit % 16);
-    std::uint64_t magnitude = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        unsigned digit;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
-            return false;
-        }
-        if (magnitude > cutoff || (magnitude == cutoff && digit > cutoffDigit)) return false;
-        magnitude = magnitude * base + digit;
-    }
-    out =
-        negative ? static_cast<std::int64_t>(0u - magnitude) : static_cast<std::int64_t>(magnitude);
-    return true;
-}
+// A numeral of an export's cell: leading blanks, an optional sign, decimal digits or
+// hexadecimal ones after "$", "x", "X", "0x" or "0X".
+constexpr TIntegerForm kCellForm{true, false, false};
 
 [[noreturn]] void ThrowNotAnInteger(std::string_view text, const char* typeName) {
     throw ConvertError("'" + QuotedValue(text) + "' is not a valid integer value for " + typeName +
                        " type");
-}
-
-std::int32_t ToInteger(std::string_view text) {
-    std::int64_t value = 0;
-    if (!ParseInteger(text, std::numeric_limits<std::int32_t>::min(),
-                      std::numeric_limits<std::int32_t>::max(), value)) {
-        ThrowNotAnInteger(text, "Integer");
-    }
-    return static_cast<std::int32_t>(value);
-}
-
-std::int64_t ToInt64(std::string_view text) {
-    std::int64_t value = 0;
-    if (!ParseInteger(text, std::numeric_limits<std::int64_t>::min(),
-                      std::numeric_limits<std::int64_t>::max(), value)) {
-        ThrowNotAnInteger(text, "Int64");
-    }
-    return value;
 }
 
 // The results grid as the rows of an export.
@@ -159,9 +84,23 @@ std::string TextFilePathFor(const std::string& fnSave) {
     return fnSave.substr(0, end) + "csv";
 }
 
-std::int32_t StrToInt(const std::string& text) { return ToInteger(text); }
+std::int32_t StrToInt(std::string_view text) {
+    std::int64_t value = 0;
+    if (ReadInteger(text, kCellForm, std::numeric_limits<std::int32_t>::min(),
+                    std::numeric_limits<std::int32_t>::max(), value) != TIntegerRead::kOk) {
+        ThrowNotAnInteger(text, "Integer");
+    }
+    return static_cast<std::int32_t>(value);
+}
 
-std::int64_t StrToInt64(const std::string& text) { return ToInt64(text); }
+std::int64_t StrToInt64(std::string_view text) {
+    std::int64_t value = 0;
+    if (ReadInteger(text, kCellForm, std::numeric_limits<std::int64_t>::min(),
+                    std::numeric_limits<std::int64_t>::max(), value) != TIntegerRead::kOk) {
+        ThrowNotAnInteger(text, "Int64");
+    }
+    return value;
+}
 
 void SaveResults(const std::string& fnSave, const std::string& zoekwoord,
                  const TStringGrid& results, const std::string& datum, std::string& fnExcel,
@@ -180,7 +119,7 @@ namespace {
 // invalid sequence as U+FFFD. Most paths are valid already and are passed on as they are; only
 // a leading byte-order mark, which the display drops, needs the display's own conversion.
 std::string_view DisplayPath(std::string_view path, std::string& scratch) {
-    if (xml::ValidUtf8Prefix(path) == path.size() && path.substr(0, 3) != "\xEF\xBB\xBF") {
+    if (IsValidUtf8(path) && path.substr(0, 3) != "\xEF\xBB\xBF") {
         return path;
     }
     scratch = DisplayText(std::string(path));
@@ -272,35 +211,6 @@ std::string TextFileCell(std::string_view cell) {
 
 namespace {
 
-// Runs a job on a thread of its own until Join(), or, when no thread can be had, in Join().
-// Leaving the scope waits for a job started, so that nothing it uses goes first.
-class TAlongside {
-public:
-    explicit TAlongside(std::function<void()> job) {
-        try {
-            thread_ = std::thread(job);
-        } catch (const std::system_error&) {
-            job_ = std::move(job);
-        }
-    }
-    TAlongside(const TAlongside&) = delete;
-    TAlongside& operator=(const TAlongside&) = delete;
-    ~TAlongside() {
-        if (thread_.joinable()) thread_.join();
-    }
-    void Join() {
-        if (thread_.joinable()) {
-            thread_.join();
-        } else if (job_) {
-            std::exchange(job_, nullptr)();
-        }
-    }
-
-private:
-    std::thread thread_;
-    std::function<void()> job_;
-};
-
 void WriteTextFile(xml::TBlockFileWriter& text, const std::string& zoekwoord,
                    const TResultRows& rows) {
     const std::string title = "Resultaat van zoeken in de gelabelde files op: " + zoekwoord;
@@ -345,7 +255,7 @@ TPendingResults::~TPendingResults() {
 
 std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
                                               const std::string& zoekwoord, const TResultRows& rows,
-                                              const std::string& datum, TCommitQueue* queue) {
+                                              const std::string& datum, TSerialQueue* queue) {
     // The text file goes where the last three characters say "csv"; when they already do, it
     // would overwrite the document just written.
     if (TextFilePathFor(fnSave) == fnSave) {
@@ -364,10 +274,10 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
     std::vector<TNumbers> numbers(n);
     for (std::size_t i = 0; i < n; ++i) {
         try {
-            numbers[i].startrij = ToInteger(rows.Cell(3, i));
-            numbers[i].eindrij = ToInteger(rows.Cell(4, i));
-            numbers[i].starttijd = ToInt64(rows.Cell(5, i));
-            numbers[i].eindtijd = ToInt64(rows.Cell(6, i));
+            numbers[i].startrij = StrToInt(rows.Cell(3, i));
+            numbers[i].eindrij = StrToInt(rows.Cell(4, i));
+            numbers[i].starttijd = StrToInt64(rows.Cell(5, i));
+            numbers[i].eindtijd = StrToInt64(rows.Cell(6, i));
         } catch (Error& e) {
             // Among thousands of rows the value alone cannot be found: name the labelled file
             // and the entry's start row.

@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/CommitQueue.h"
+#include "core/ResultRows.h"
 #include "core/StringGrid.h"
+#include "core/Work.h"
 #include "documents/BlockFileWriter.h"
 #include "documents/ZoekStreamWriter.h"
 
@@ -31,18 +32,8 @@ std::string TextFilePathFor(const std::string& fnSave);
 // introduced by "$", "x", "X", "0x", "0X") to 32 or 64 bits. Throws ConvertError
 // "'<text>' is not a valid integer value for Integer type" (or "Int64"), the text quoted as
 // QuotedValue() gives it.
-std::int32_t StrToInt(const std::string& text);
-std::int64_t StrToInt64(const std::string& text);
-
-// The rows an export reads, as the results grid holds them.
-class TResultRows {
-public:
-    virtual ~TResultRows() = default;
-    // Number of rows.
-    virtual std::size_t RowCount() const = 0;
-    // Text of cell (col, row) for the columns an export reads: 1, 3, 4, 5, 6 and 7.
-    virtual std::string_view Cell(std::size_t col, std::size_t row) const = 0;
-};
+std::int32_t StrToInt(std::string_view text);
+std::int64_t StrToInt64(std::string_view text);
 
 // Writes the results document at `fnSave` (date `datum`, search word, `found` = number of rows,
 // one `bestand` per grid row), sets `fnExcel` to TextFilePathFor(fnSave), writes the text file
@@ -70,16 +61,16 @@ void SaveResults(const std::string& fnSave, const std::string& zoekwoord, const 
                  const std::string& datum, std::string& fnExcel, TLines& log);
 
 // An export whose two files are written but not yet in place. Dropping it leaves both old files
-// as they were, unless a commit queue already put them in place.
+// as they were, unless a serial queue already put them in place.
 class TPendingResults {
 public:
-    // Waits until a commit queue is done with the files.
+    // Waits until a serial queue is done with the files.
     ~TPendingResults();
 
 private:
     friend std::unique_ptr<TPendingResults> WriteResults(const std::string&, const std::string&,
                                                          const TResultRows&, const std::string&,
-                                                         TCommitQueue*);
+                                                         TSerialQueue*);
     friend void PlaceResults(TPendingResults&, std::string&, TLines&);
 
     // Syncs both files, then puts them in place one right after the other, holding their
@@ -91,7 +82,7 @@ private:
     std::unique_ptr<xml::TBlockFileWriter> text_;
     std::exception_ptr textError_;  // why the text file could not be written
     bool textFailed_ = false;       // the error met in placing the pair is the text file's
-    // What a commit queue made of the pair, when one was given.
+    // What a serial queue made of the pair, when one was given.
     std::shared_future<std::exception_ptr> done_;
 };
 
@@ -99,13 +90,13 @@ private:
 // WriteResults writes both files beside their targets, without touching the old files, and
 // raises the errors SaveResults raises before the document is complete (conversion errors before
 // anything is written). PlaceResults syncs both and puts them in place, sets `fnExcel` and logs
-// it, with the errors SaveResults raises from there on. With a commit queue, the pair is synced
+// it, with the errors SaveResults raises from there on. With a serial queue, the pair is synced
 // and put in place on the queue's thread, in the order of the saves (the first failure stops
 // the queue), and PlaceResults waits for it.
 std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
                                               const std::string& zoekwoord, const TResultRows& rows,
                                               const std::string& datum,
-                                              TCommitQueue* queue = nullptr);
+                                              TSerialQueue* queue = nullptr);
 void PlaceResults(TPendingResults& pending, std::string& fnExcel, TLines& log);
 
 namespace internal {

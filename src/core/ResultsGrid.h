@@ -14,7 +14,7 @@
 
 #include "core/BigBlock.h"
 #include "core/FoundFiles.h"
-#include "core/ResultsExport.h"
+#include "core/ResultRows.h"
 
 namespace gleanor {
 

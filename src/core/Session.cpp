@@ -56,10 +56,13 @@ bool ReadUnreadableChoice(const std::optional<std::string>& text) {
 // ---------------------------------------------------------------------------------------------
 // Jobs
 
+TJob::TJob(TSession& session, TKind kind)
+    : session_(session), kind_(kind), stepHook_(session.stepHook), labelHook_(session.labelHook) {}
+
 void TJob::Run(TWork& work) {
-    if (session_.stepHook && !work.onStep) work.onStep = session_.stepHook;
-    if (session_.labelHook && !work.onLabel) {
-        work.onLabel = [hook = session_.labelHook, &work](std::size_t label) { hook(label, work); };
+    if (stepHook_ && !work.onStep) work.onStep = stepHook_;
+    if (labelHook_ && !work.onLabel) {
+        work.onLabel = [hook = labelHook_, &work](std::size_t label) { hook(label, work); };
     }
     try {
         Work(work);
@@ -105,13 +108,13 @@ private:
         TShown& shown = session_.shown_;
         if (!completed) {
             // The list and the read directory stay as they were before the scan.
-            shown.laFooter3 = shown.laFooter5 = "Scan cancelled";
+            shown.statusLine = shown.scanReport = "Scan cancelled";
             return {};
         }
         session_.leesDir_ = folder_;
-        shown.edLeesDir = IncludeTrailingDelimiter(folder_);
+        shown.chosenReadDirectory = IncludeTrailingDelimiter(folder_);
         session_.found_ = list_;
-        shown.laFooter3 = shown.laFooter5 = std::to_string(list_->Count()) + " label files found";
+        shown.statusLine = shown.scanReport = std::to_string(list_->Count()) + " label files found";
         return {};
     }
 
@@ -138,22 +141,20 @@ private:
         // A search that stopped part-way shows the counts of the rows it kept, and those rows
         // cannot be saved as if they were complete.
         if (!completed) counts_ = CountRows(state_.results);
-        shown.laAantalGevondenFiles = FilesFoundText(counts_.files);
-        shown.laAantalGevondenItems = ItemsFoundText(counts_.hits);
+        shown.filesFound = FilesFoundText(counts_.files);
+        shown.itemsFound = ItemsFoundText(counts_.hits);
         if (Cancelled()) {
             // The log holds a line per file searched, and one more per file skipped.
             const std::size_t searched = state_.log.Count() - state_.skipped.size();
             state_.log.Add("Search cancelled after " + std::to_string(searched) + " of " +
                            std::to_string(files_->Count()) + " files");
-            shown.laAantalGevondenFiles =
-                StoppedAfter(shown.laAantalGevondenFiles, searched, files_->Count());
-            shown.laAantalGevondenItems =
-                StoppedAfter(shown.laAantalGevondenItems, searched, files_->Count());
+            shown.filesFound = StoppedAfter(shown.filesFound, searched, files_->Count());
+            shown.itemsFound = StoppedAfter(shown.itemsFound, searched, files_->Count());
         }
         session_.results_ = std::move(state_.results);
         session_.log_.AddFrom(state_.log);
         if (state_.mijnLabels) session_.mijnLabels_ = std::move(state_.mijnLabels);
-        shown.miSaveEnabled = completed && counts_.files > 0;
+        shown.canSaveResults = completed && counts_.files > 0;
         TOutcome outcome;
         outcome.skipped = std::move(state_.skipped);
         if (completed) outcome.tab = TTab::FilesMetLabel;
@@ -202,6 +203,7 @@ class TSaveJob : public TJob {
 public:
     TSaveJob(TSession& session, std::string path)
         : TJob(session, TKind::Save),
+          results_(session.results_),
           fnSave_(std::move(path)),
           fnExcel_(session.fnExcel_),
           zoekwoord_(session.zoekwoord_),
@@ -209,9 +211,8 @@ public:
 
 private:
     void Work(TWork&) override {
-        // The grid is only read: nothing changes it while a job runs.
         try {
-            gleanor::SaveResults(fnSave_, zoekwoord_, session_.results_, datum_, fnExcel_, log_);
+            gleanor::SaveResults(fnSave_, zoekwoord_, results_, datum_, fnExcel_, log_);
         } catch (...) {
             log_.Add("Not saved: " + fnSave_);
             throw;
@@ -226,6 +227,8 @@ private:
         return {};
     }
 
+    // The session's grid, which nothing changes while the job is out (see TJob).
+    const TResultsGrid& results_;
     const std::string fnSave_;
     std::string fnExcel_;
     const std::string zoekwoord_;
@@ -269,7 +272,7 @@ void TSession::LoadOrCreateSettings(const TStartOptions& options) {
     }
     if (FileExists(s.settingsPath)) {
         s.settingsDoc = LoadSettings(s.settingsPath);
-        shown_.laFilenaam = "Settingfile " + s.settingsPath + " succesful read";
+        shown_.settingsFileReport = "Settingfile " + s.settingsPath + " succesful read";
     } else {
         s.settingsDoc = NewSettings();
         s.settingsDoc->SetTitel("Gleanor");
@@ -299,7 +302,7 @@ void TSession::LoadOrCreateSettings(const TStartOptions& options) {
                 throw error;
             }
             s.settingsDoc->OwnerDocument()->SaveToFile(s.settingsPath);
-            shown_.laFilenaam = "Settingfile " + s.settingsPath + " succesful created";
+            shown_.settingsFileReport = "Settingfile " + s.settingsPath + " succesful created";
         }
     }
     ReadSettings();
@@ -318,25 +321,25 @@ void TSession::ReadSettings() {
     s.fnResults = files->Fn_results();
     s.fnAvailableLabels = files->Fn_availablelabels();
     skipUnreadable_ = ReadUnreadableChoice(s.settingsDoc->Onleesbaar());
-    shown_.openDialogInitialDir = leesDir_;
+    shown_.openDialogFolder = leesDir_;
 }
 
 void TSession::ShowSettings() {
-    shown_.edTitel = settings_.progTitle;
-    shown_.edDescription = settings_.progDescription;
+    shown_.title = settings_.progTitle;
+    shown_.description = settings_.progDescription;
     ++shown_.settingsShown;
-    shown_.edLeesDir = leesDir_;
-    shown_.edSchrijfDir = schrijfDir_;
-    shown_.edAvailableLabels = settings_.fnAvailableLabels;
-    shown_.laFooter1 = leesDir_;
-    shown_.laFooter2 = schrijfDir_;
-    shown_.laFooter3 = settings_.fnAvailableLabels;
+    shown_.chosenReadDirectory = leesDir_;
+    shown_.chosenWriteDirectory = schrijfDir_;
+    shown_.chosenCatalogueFile = settings_.fnAvailableLabels;
+    shown_.readDirectory = leesDir_;
+    shown_.writeDirectory = schrijfDir_;
+    shown_.statusLine = settings_.fnAvailableLabels;
 }
 
 void TSession::LoadCatalogueAtStartUp() {
     if (!FileExists(settings_.fnAvailableLabels)) return;
     LoadCatalogue(settings_.fnAvailableLabels);
-    shown_.edAvailableLabels = settings_.fnAvailableLabels;
+    shown_.chosenCatalogueFile = settings_.fnAvailableLabels;
 }
 
 void TSession::LoadCatalogue(const std::string& path) {
@@ -351,26 +354,26 @@ void TSession::LoadCatalogue(const std::string& path) {
 
 void TSession::ChooseReadDirectory(const std::optional<std::string>& folder) {
     leesDir_ = folder.value_or(std::string());
-    if (folder) shown_.edLeesDir = IncludeTrailingDelimiter(leesDir_);
+    if (folder) shown_.chosenReadDirectory = IncludeTrailingDelimiter(leesDir_);
 }
 
 void TSession::ChooseWriteDirectory(const std::optional<std::string>& folder) {
     schrijfDir_ = folder.value_or(std::string());
-    if (folder) shown_.edSchrijfDir = IncludeTrailingDelimiter(schrijfDir_);
+    if (folder) shown_.chosenWriteDirectory = IncludeTrailingDelimiter(schrijfDir_);
 }
 
 void TSession::ChooseCatalogueFile(const std::optional<std::string>& path) {
     if (!path) return;
     settings_.fnAvailableLabels = *path;
-    shown_.edAvailableLabels = *path;
+    shown_.chosenCatalogueFile = *path;
 }
 
 void TSession::SaveSettings(const std::string& titel, const std::string& description) {
     TSettingsStore& s = settings_;
     s.settingsDoc->SetTitel(titel);
     s.settingsDoc->SetBeschrijving(description);
-    s.settingsDoc->SetLeesdir(IncludeTrailingDelimiter(shown_.edLeesDir));
-    s.settingsDoc->SetSchrijfdir(IncludeTrailingDelimiter(shown_.edSchrijfDir));
+    s.settingsDoc->SetLeesdir(IncludeTrailingDelimiter(shown_.chosenReadDirectory));
+    s.settingsDoc->SetSchrijfdir(IncludeTrailingDelimiter(shown_.chosenWriteDirectory));
     const auto files = s.settingsDoc->Files();
     files->SetFn_results(s.fnResults);
     files->SetFn_availablelabels(s.fnAvailableLabels);
@@ -381,8 +384,9 @@ void TSession::SaveSettings(const std::string& titel, const std::string& descrip
     }
     s.settingsDoc->OwnerDocument()->SaveToFile(s.settingsPath);
     const std::string name = ExtractFileName(s.settingsPath);
-    shown_.laFilenaam = "Settingfile " + name +
-                        (FileExists(s.settingsPath) ? " correctly saved." : " was NOT saved!!");
+    shown_.settingsFileReport =
+        "Settingfile " + name +
+        (FileExists(s.settingsPath) ? " correctly saved." : " was NOT saved!!");
     ReadSettings();
     ShowSettings();
 }
@@ -390,7 +394,7 @@ void TSession::SaveSettings(const std::string& titel, const std::string& descrip
 std::unique_ptr<TJob> TSession::Scan(const std::optional<std::string>& folder) {
     if (!folder) {
         leesDir_.clear();
-        shown_.laFooter3 = shown_.laFooter5 = "No label files looked at";
+        shown_.statusLine = shown_.scanReport = "No label files looked at";
         return nullptr;
     }
     return std::make_unique<TScanJob>(*this, *folder);
@@ -399,23 +403,23 @@ std::unique_ptr<TJob> TSession::Scan(const std::optional<std::string>& folder) {
 TOutcome TSession::OpenCatalogue(const std::string& path) {
     settings_.fnAvailableLabels = path;
     LoadCatalogue(path);
-    shown_.edAvailableLabels = path;
+    shown_.chosenCatalogueFile = path;
     return TOutcome{TTab::AvailableLabels, false, {}, {}, {}};
 }
 
 void TSession::ClickCatalogueRow(int row) {
     zoekwoord_ = row < 0 ? std::string() : catalogue_.Cell(3, static_cast<std::size_t>(row));
-    shown_.laZoekOp = zoekwoord_;
+    shown_.searchFor = zoekwoord_;
 }
 
 void TSession::SetSearchWord(const std::string& label) {
     zoekwoord_ = label;
-    shown_.laZoekOp = doAll_ ? "Search all labels" : zoekwoord_;
+    shown_.searchFor = doAll_ ? "Search all labels" : zoekwoord_;
 }
 
 void TSession::SetDoAll(bool ticked) {
     doAll_ = ticked;
-    shown_.laZoekOp = ticked ? "Search all labels" : zoekwoord_;
+    shown_.searchFor = ticked ? "Search all labels" : zoekwoord_;
 }
 
 std::unique_ptr<TJob> TSession::Search() {
@@ -443,9 +447,9 @@ TSearchState TSession::CurrentSearchState() const {
     state.zoekwoord = zoekwoord_;
     state.fnSave = fnSave_;
     state.fnExcel = fnExcel_;
-    state.filesFoundText = shown_.laAantalGevondenFiles;
-    state.itemsFoundText = shown_.laAantalGevondenItems;
-    state.saveEnabled = shown_.miSaveEnabled;
+    state.filesFoundText = shown_.filesFound;
+    state.itemsFoundText = shown_.itemsFound;
+    state.saveEnabled = shown_.canSaveResults;
     return state;
 }
 
@@ -453,9 +457,9 @@ void TSession::TakeSearchState(TSearchState& state) {
     zoekwoord_ = state.zoekwoord;
     fnSave_ = state.fnSave;
     fnExcel_ = state.fnExcel;
-    shown_.laAantalGevondenFiles = state.filesFoundText;
-    shown_.laAantalGevondenItems = state.itemsFoundText;
-    shown_.miSaveEnabled = state.saveEnabled;
+    shown_.filesFound = state.filesFoundText;
+    shown_.itemsFound = state.itemsFoundText;
+    shown_.canSaveResults = state.saveEnabled;
     if (state.resultsChanged) results_ = std::move(state.results);
     if (state.log.Cleared()) log_.Clear();
     log_.AddFrom(state.log);

@@ -6,9 +6,12 @@
 // (the tab to bring forward) or raises the error they report, after leaving the state as far as
 // the action got.
 //
-// Long actions (the scan, the searches, a save) come as a job: Run() does the work and may run on
-// another thread, touching nothing of the session; Finish(), back on the session's thread,
-// applies what the work left. While a job runs, only reading the session is allowed.
+// Long actions (the scan, the searches, a save) come as a job. Run() does the work and may run on
+// another thread: it changes nothing of the session, and reads only what the job took when it
+// was made (copies, and for a save the results grid). Finish(), back on the session's thread,
+// applies what the work left. Between a job's making and its Finish(), only reading the session
+// is allowed: the front ends start no other action meanwhile (the window disables them), so the
+// grid a save reads stays as it is.
 
 #include <cstddef>
 #include <exception>
@@ -48,19 +51,28 @@ struct TOutcome {
     std::vector<TResultPair> written;
 };
 
-// The texts and states of the window's controls that the program writes.
+// What the session reports beyond its state, named for what each holds; a front end puts each in
+// the control that shows it.
 struct TShown {
-    std::string laFilenaam;
-    std::string laFooter1, laFooter2, laFooter3, laFooter5;
-    std::string edLeesDir, edSchrijfDir, edAvailableLabels;
-    std::string laZoekOp = "Search word";
-    std::string laAantalGevondenFiles = "Nothing found";
-    std::string laAantalGevondenItems = "Nothing found";
-    bool miSaveEnabled = false;
-    std::string openDialogInitialDir;  // where the open dialog starts
-    // The title and description fields are the user's to edit: they take these texts only when
+    std::string settingsFileReport;  // what became of the settings file: read, created, saved
+    // The read and write directories as the settings last gave them (which a choice on the
+    // Settings tab does not change until the settings are saved).
+    std::string readDirectory, writeDirectory;
+    // The newest of two reports: the catalogue path when the settings are shown, and the
+    // outcome of each scan (a count, "Scan cancelled", "No label files looked at").
+    std::string statusLine;
+    std::string scanReport;  // the outcome of the last scan; "" before the first
+    // The folders and the catalogue file as chosen on the Settings tab.
+    std::string chosenReadDirectory, chosenWriteDirectory, chosenCatalogueFile;
+    // The label searched for, or "Search all labels" while the batch is chosen.
+    std::string searchFor = "Search word";
+    std::string filesFound = "Nothing found";  // the count texts of the last search
+    std::string itemsFound = "Nothing found";
+    bool canSaveResults = false;   // whether "Save results" may save the results grid
+    std::string openDialogFolder;  // where the open dialog starts
+    // The title and description are the user's to edit: the fields take these texts only when
     // the settings are shown, which `settingsShown` counts.
-    std::string edTitel, edDescription;
+    std::string title, description;
     unsigned long long settingsShown = 0;
 };
 
@@ -72,7 +84,10 @@ public:
     virtual ~TJob() = default;
     // The kind of work, for a progress display.
     TKind Kind() const { return kind_; }
-    // Does the work, reporting progress to `work` and stopping where it asks to. Touches nothing
+    // Whether a stop asked for can end the work early. A save cannot: it writes its two files
+    // whole and runs to its end.
+    bool Stoppable() const { return kind_ != TKind::Save; }
+    // Does the work, reporting progress to `work` and stopping where it asks to. Changes nothing
     // of the session; never throws (an error is kept for Finish()).
     void Run(TWork& work);
     // Applies what the work left to the session and returns what to show beyond it; raises the
@@ -83,7 +98,7 @@ public:
     TOutcome Finish(std::exception_ptr& error);
 
 protected:
-    TJob(TSession& session, TKind kind) : session_(session), kind_(kind) {}
+    TJob(TSession& session, TKind kind);
     // The work itself; may raise TCancelled.
     virtual void Work(TWork& work) = 0;
     // Applies the outcome: completed, or stopped part-way (by an error or a cancel).
@@ -95,6 +110,9 @@ protected:
 
 private:
     const TKind kind_;
+    // The session's test hooks as they were when the job was made.
+    const std::function<void(std::size_t, const TWork&)> stepHook_;
+    const std::function<void(std::size_t, const TWork&)> labelHook_;
     std::exception_ptr error_;
     bool cancelled_ = false;
     bool completed_ = false;
@@ -184,8 +202,8 @@ public:
     const xml::mijn_labels::IXMLMijnlabelsType& MijnLabels() const { return mijnLabels_; }
     const TSettingsStore& Settings() const { return settings_; }
 
-    // Called before every file (or folder) of every job's work, on the work's thread: lets a test
-    // stop or slow the work at a chosen point.
+    // Called before every file (or folder) of the work of every job made from now on, on the
+    // work's thread: lets a test stop or slow the work at a chosen point.
     std::function<void(std::size_t index, const TWork& work)> stepHook;
     // The same before each label the batch saves (counted from 1).
     std::function<void(std::size_t label, const TWork& work)> labelHook;

@@ -3,12 +3,14 @@
 #include <QString>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "documents/BlockFileWriter.h"
 #include "documents/InputFile.h"
+#include "documents/IntegerText.h"
 #include "documents/MemoryAvailable.h"
 #include "documents/SourceText.h"
 #include "documents/XmlSerializer.h"
@@ -70,8 +72,6 @@ bool IsTextNode(const pugi::xml_node& node) {
 [[noreturn]] void ThrowIndexError(int index) {
     throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
 }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
@@ -224,34 +224,19 @@ std::int32_t AttributeTextToInt(std::string_view text) {
     if (text.empty()) {
         throw VariantTypeCastError("Could not convert variant of type (Null) into type (Integer)");
     }
-    std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    const std::size_t digitsStart = i;
-    // Accumulates up to one past the largest magnitude; anything beyond is an overflow.
-    constexpr std::uint64_t kLimit = std::uint64_t{1} << 31;
-    std::uint64_t magnitude = 0;
-    bool overflow = false;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        if (!overflow) {
-            magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - '0');
-            if (magnitude > kLimit) overflow = true;
-        }
-        ++i;
+    constexpr TIntegerForm kAttributeForm{false, true, true};
+    std::int64_t value = 0;
+    switch (ReadInteger(text, kAttributeForm, std::numeric_limits<std::int32_t>::min(),
+                        std::numeric_limits<std::int32_t>::max(), value)) {
+        case TIntegerRead::kOk:
+            return static_cast<std::int32_t>(value);
+        case TIntegerRead::kOutOfRange:
+            throw VariantOverflowError(
+                "Overflow while converting variant of type (OleStr) into type (Integer)");
+        case TIntegerRead::kNotANumeral:
+            break;
     }
-    const bool hasDigits = i > digitsStart;
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    if (!hasDigits || i != text.size()) {
-        throw VariantTypeCastError(
-            "Could not convert variant of type (OleStr) into type (Integer)");
-    }
-    if (overflow || (!negative && magnitude == kLimit)) {
-        throw VariantOverflowError(
-            "Overflow while converting variant of type (OleStr) into type (Integer)");
-    }
-    const auto value = static_cast<std::int64_t>(magnitude);
-    return static_cast<std::int32_t>(negative ? -value : value);
+    throw VariantTypeCastError("Could not convert variant of type (OleStr) into type (Integer)");
 }
 
 pugi::xml_node BindRoot(TXMLDocument& doc, const char* rootName) {

@@ -3,50 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "documents/Utf8.h"
+
 namespace gleanor::xml {
 
 namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
-
-// The length of the valid UTF-8 sequence that starts at `p`, or, negated, the length of the
-// maximal invalid subpart there (the lead byte and the continuation bytes that fit it).
-int Utf8Sequence(const unsigned char* p, const unsigned char* end) {
-    const unsigned lead = p[0];
-    if (lead < 0x80) return 1;
-    int need;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 1;
-    } else if (lead == 0xE0) {
-        need = 2;
-        low = 0xA0;  // shorter forms are overlong
-    } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-        need = 2;
-    } else if (lead == 0xED) {
-        need = 2;
-        high = 0x9F;  // beyond are the surrogates
-    } else if (lead == 0xF0) {
-        need = 3;
-        low = 0x90;
-    } else if (lead >= 0xF1 && lead <= 0xF3) {
-        need = 3;
-    } else if (lead == 0xF4) {
-        need = 3;
-        high = 0x8F;  // beyond is past U+10FFFF
-    } else {
-        return -1;
-    }
-    for (int i = 1; i <= need; ++i) {
-        if (p + i >= end) return -i;
-        const unsigned next = p[i];
-        if (next < low || next > high) return -i;
-        low = 0x80;
-        high = 0xBF;
-    }
-    return need + 1;
-}
 
 char* Put(char* out, const char* text, std::size_t size) {
     std::memcpy(out, text, size);
@@ -100,7 +63,7 @@ char* EscapeXmlInto(char* out, std::string_view text, TXmlPlace place, TXmlChars
                     *out++ = static_cast<char>(*p++);
                     continue;
                 }
-                const int length = Utf8Sequence(p, end);
+                const int length = Utf8SequenceAt(p, end);
                 if (length < 0) {
                     out = Put(out, kReplacement, 3);
                     p += -length;
@@ -160,26 +123,6 @@ char* EscapeXmlInto(char* out, std::string_view text, TXmlPlace place, TXmlChars
         }
     }
     return out;
-}
-
-std::size_t ValidUtf8Prefix(std::string_view text) {
-    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* const end = begin + text.size();
-    const auto* p = begin;
-    while (p < end) {
-        if (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if ((word & 0x8080808080808080u) == 0) {
-                p += 8;
-                continue;
-            }
-        }
-        const int length = Utf8Sequence(p, end);
-        if (length < 0) break;
-        p += length;
-    }
-    return static_cast<std::size_t>(p - begin);
 }
 
 }  // namespace gleanor::xml

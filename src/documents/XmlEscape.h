@@ -30,7 +30,4 @@ constexpr std::size_t kMaxEscapedPerByte = 6;
 // "&#10;", since a reader turns those into other characters when they stand as they are.
 char* EscapeXmlInto(char* out, std::string_view text, TXmlPlace place, TXmlChars chars);
 
-// The length of the longest prefix of `text` that is valid UTF-8 (the whole text when valid).
-std::size_t ValidUtf8Prefix(std::string_view text);
-
 }  // namespace gleanor::xml

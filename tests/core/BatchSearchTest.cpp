@@ -20,6 +20,7 @@
 #include "core/ResultsExport.h"
 #include "core/Work.h"
 #include "documents/Errors.h"
+#include "support/RefusedThreads.h"
 #include "support/TestSupport.h"
 
 namespace gleanor {
@@ -168,7 +169,9 @@ protected:
         writeDir_ = out_.MakeDir("write dir");
     }
 
-    // Runs a batch with a memory budget so small that the hits go to the temporary file.
+    // Runs a batch whose hits may take `budget` bytes of memory: with the default every hit of
+    // these small corpora stays in memory; with a budget of one byte every hit goes to the
+    // temporary file as soon as it is taken.
     Outcome Run(const BatchFunction& batch, std::size_t budget = std::size_t{64} << 20) {
         std::filesystem::remove_all(writeDir_);
         std::filesystem::create_directory(writeDir_);
@@ -263,6 +266,11 @@ TEST_P(BatchSearchTest, GivesTheOutcomeOfSearchingEveryFileForEveryLabel) {
     {
         SCOPED_TRACE("hits spilled to a temporary file");
         ExpectSameOutcome(Run(SearchAllLabels, 1), expected);
+    }
+    {
+        SCOPED_TRACE("no thread to be had: the files are read and saved on this thread");
+        const test::RefusedThreads refused;
+        ExpectSameOutcome(Run(SearchAllLabels), expected);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "core/Paths.h"
 #include "documents/Errors.h"
 #include "documents/XML_mijn_labels.h"
+#include "support/RefusedThreads.h"
 #include "support/TestSupport.h"
 
 namespace gleanor {
@@ -77,6 +78,16 @@ protected:
     Paths Scan(const std::string& folder) const {
         TFoundFiles list(collator_);
         ScanLabelFiles(folder, list);
+        return list.Items();
+    }
+    // The scan with no second thread to be had, and the scan through std::filesystem alone.
+    Paths ScanWithoutThreads(const std::string& folder) const {
+        const test::RefusedThreads refused;
+        return Scan(folder);
+    }
+    Paths ScanPortably(const std::string& folder) const {
+        TFoundFiles list(collator_);
+        internal::ScanLabelFilesPortably(folder, list);
         return list.Items();
     }
     // The scan in a child process running as the user "nobody".
@@ -467,6 +478,37 @@ TEST_F(ScanTest, OrderIsThatOfWholePathComparison) {
             [&](const std::string& a, const std::string& b) { return collator_.Before(a, b); });
         ASSERT_GT(expected.size(), 50u) << "seed " << seed;
         EXPECT_EQ(Scan(At(top)), expected) << "seed " << seed;
+        EXPECT_EQ(ScanWithoutThreads(At(top)), expected) << "seed " << seed;
+        EXPECT_EQ(ScanPortably(At(top)), expected) << "seed " << seed;
+    }
+}
+
+// Each folder is heard of before it is read, with the labelled files found so far; a stop asked
+// for at a folder raises TCancelled and leaves the list as it was. The same for the scan that
+// systems without the POSIX calls use.
+TEST_F(ScanTest, AStopAtAFolderLeavesTheListAsItWas) {
+    // One sub-folder per folder: the order of the walk does not depend on the listing's.
+    File("r/a_labels.xml");
+    File("r/s/b_labels.xml");
+    File("r/s/c_labels.xml");
+    File("r/s/t/d_labels.xml");
+    using TScan = void (*)(const std::string&, TFoundFiles&, TWork*);
+    const std::pair<const char*, TScan> scans[] = {{"POSIX", ScanLabelFiles},
+                                                   {"portable", internal::ScanLabelFilesPortably}};
+    for (const auto& [name, scan] : scans) {
+        SCOPED_TRACE(name);
+        std::vector<std::pair<std::string, std::size_t>> heard;  // folder, files found before it
+        TWork work;
+        work.onStep = [&](std::size_t index, const TWork& w) {
+            heard.emplace_back(w.Snapshot().current, w.Snapshot().found);
+            if (index == 2) work.Cancel();
+        };
+        TFoundFiles list(collator_);
+        list.Add("kept");
+        EXPECT_THROW(scan(At("r"), list, &work), TCancelled);
+        EXPECT_EQ(list.Items(), Paths{"kept"});
+        EXPECT_EQ(heard, (std::vector<std::pair<std::string, std::size_t>>{
+                             {At("r/"), 0}, {At("r/s/"), 1}, {At("r/s/t/"), 3}}));
     }
 }
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/FoundFiles.h"
+#include "support/RefusedThreads.h"
 
 namespace gleanor {
 namespace {
@@ -172,9 +174,14 @@ TEST(TFoundFiles, LongNearlySortedListIsMendedLikeAddAll) {
     TFoundFiles byKeys(collator);
     byKeys.AddAll(paths);
     TFoundFiles mended(collator);
-    mended.AddAllNearlySorted(std::move(paths));
+    mended.AddAllNearlySorted(Paths(paths));
     EXPECT_EQ(mended.Items(), sorted);
     EXPECT_EQ(byKeys.Items(), sorted);
+    // With no second thread to be had, this thread checks both halves.
+    const test::RefusedThreads refused;
+    TFoundFiles alone(collator);
+    alone.AddAllNearlySorted(std::move(paths));
+    EXPECT_EQ(alone.Items(), sorted);
 }
 
 }  // namespace

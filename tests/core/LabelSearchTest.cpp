@@ -263,30 +263,37 @@ TEST_F(LabelSearchTest, AFileThatDoesNotLoadEndsTheSearchAtThatFile) {
 }
 
 // The file loads within the memory there is, but its hits do not fit: the user learns which file
-// and why, never "std::bad_alloc".
+// and why, never "std::bad_alloc". Memory that tests run before this one freed in the same
+// process could hold the hits, so the test runs in a process started afresh (the way ctest runs
+// every test), where the outcome is decided: the hits do not fit, or the test fails saying why.
 TEST_F(LabelSearchTest, RunningOutOfMemoryOnTheHitsNamesTheFile) {
-    const std::string tekst(2048, 't');
-    std::vector<std::string> entries(16384, Entry("Music", "1", "2", "3", "4", tekst));
-    MakeFiles({entries});
-    // The file is 33 MB: its load may take twice that, its hits need as much again.
-    const std::size_t room = std::size_t{72} << 20;
-
-    const std::string loaded = test::InChildWithLittleMemory(room, [&]() -> std::string {
-        return std::to_string(xml::mijn_labels::LoadMijnlabels(paths_[0])->Mijnlabel()->Count());
-    });
-    ASSERT_EQ(loaded, "16384") << "the file alone must fit for this test to show anything";
-
-    const std::string searched = test::InChildWithLittleMemory(room, [&]() -> std::string {
-        try {
-            Search("Music");
-            return "searched";
-        } catch (const Error& e) {
-            return std::string(e.what()) + "|" + e.file();
+    const auto verdict = [this]() -> std::string {
+        const std::string tekst(2048, 't');
+        std::vector<std::string> entries(16384, Entry("Music", "1", "2", "3", "4", tekst));
+        MakeFiles({entries});
+        // The file is 33 MB: its load may take twice that, its hits need as much again.
+        const std::size_t room = std::size_t{72} << 20;
+        const std::string loaded = test::InChildWithLittleMemory(room, [&]() -> std::string {
+            return std::to_string(
+                xml::mijn_labels::LoadMijnlabels(paths_[0])->Mijnlabel()->Count());
+        });
+        if (loaded != "16384") {
+            return "the file alone must fit for this test to show anything: " + loaded;
         }
-    });
-    // Memory freed by tests run before this one in the same process can hold the hits.
-    if (searched == "searched") GTEST_SKIP() << "the hits fitted: nothing to show";
-    EXPECT_EQ(searched, std::string(kFileTooLargeMessage) + "|" + paths_[0]);
+        const std::string searched = test::InChildWithLittleMemory(room, [&]() -> std::string {
+            try {
+                Search("Music");
+                return "the hits fitted";
+            } catch (const Error& e) {
+                return std::string(e.what()) + "|" + e.file();
+            }
+        });
+        const std::string expected = std::string(kFileTooLargeMessage) + "|" + paths_[0];
+        return searched == expected ? "named" : "expected " + expected + ", got " + searched;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(test::ExitWith(verdict(), "named", {dir_.Path()}), ::testing::ExitedWithCode(0),
+                "^named$");
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/LabelledFiles.h"
 #include "core/ReadAhead.h"
 #include "documents/Errors.h"
+#include "support/RefusedThreads.h"
 #include "support/TestSupport.h"
 
 namespace gleanor {
@@ -33,9 +35,12 @@ std::vector<std::string> WriteFiles(TempDir& dir) {
 TEST(ReadAheadTest, HandsOutEachFileInOrderAsLoadingItThenWouldGive) {
     TempDir dir;
     const std::vector<std::string> paths = WriteFiles(dir);
-    for (const unsigned loaders : {0u, 1u, 3u, 8u}) {
+    // 9: as many as a processor count gives, but no thread to be had: the caller loads alone.
+    for (const unsigned loaders : {0u, 1u, 3u, 8u, 9u}) {
+        std::optional<test::RefusedThreads> refused;
+        if (loaders == 9) refused.emplace();
         for (int round = 0; round < 20; ++round) {
-            TReadAhead loader(paths, {}, loaders);
+            TReadAhead loader(paths, {}, loaders == 9 ? 0 : loaders);
             for (std::size_t i = 0; i < paths.size(); ++i) {
                 SCOPED_TRACE(std::to_string(loaders) + " loaders, file " + std::to_string(i));
                 if (i == 7) {

@@ -13,16 +13,18 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "core/CommitQueue.h"
 #include "core/LabelledFiles.h"
 #include "core/ResultsExport.h"
+#include "core/Work.h"
 #include "documents/Errors.h"
 #include "documents/ReplacingFile.h"
+#include "support/RefusedThreads.h"
 #include "support/TestSupport.h"
 
 namespace gleanor {
@@ -367,50 +369,57 @@ TEST_P(ResultFilesTest, AStaleTemporaryOfTheFilesSavedIsRemovedAndNoOtherFile) {
     for (const auto& name : music[1]) EXPECT_FALSE(expected.count(name)) << name;
 }
 
-TEST_P(ResultFilesTest, OnACommitQueueTheFirstFailureLeavesTheLaterPairsUnplaced) {
-    TempDir dir;
-    const GridAsRows grid(kRows);
-    std::vector<std::string> documents, texts;
-    for (const char* label : {"A", "B", "C"}) {
-        documents.push_back(dir.Write(std::string(label) + "/Results.xml", "old document"));
-        texts.push_back(dir.PathOf(std::string(label) + "/Results.csv"));
-        if (std::string(label) == "B") {
-            dir.MakeDir("B/Results.csv");  // the text file of B cannot be written
-        } else {
-            dir.Write(std::string(label) + "/Results.csv", "old text");
-        }
-    }
-    std::vector<std::string> messages;
-    std::vector<std::string> fnExcels;
-    {
-        TCommitQueue queue;
-        std::vector<std::unique_ptr<TPendingResults>> pending;
-        for (const auto& fnSave : documents) {
-            pending.push_back(WriteResults(fnSave, "Music", grid, kDatum, &queue));
-        }
-        for (auto& files : pending) {
-            std::string fnExcel = "before";
-            TLines log;
-            try {
-                PlaceResults(*files, fnExcel, log);
-                messages.push_back("");
-            } catch (const Error& e) {
-                messages.push_back(e.what());
+TEST_P(ResultFilesTest, OnASerialQueueTheFirstFailureLeavesTheLaterPairsUnplaced) {
+    for (const bool threads : {true, false}) {
+        SCOPED_TRACE(threads ? "threads"
+                             : "no thread to be had: the queue and the text file's "
+                               "writer run on this thread");
+        std::optional<test::RefusedThreads> refused;
+        if (!threads) refused.emplace();
+        TempDir dir;
+        const GridAsRows grid(kRows);
+        std::vector<std::string> documents, texts;
+        for (const char* label : {"A", "B", "C"}) {
+            documents.push_back(dir.Write(std::string(label) + "/Results.xml", "old document"));
+            texts.push_back(dir.PathOf(std::string(label) + "/Results.csv"));
+            if (std::string(label) == "B") {
+                dir.MakeDir("B/Results.csv");  // the text file of B cannot be written
+            } else {
+                dir.Write(std::string(label) + "/Results.csv", "old text");
             }
-            fnExcels.push_back(fnExcel);
         }
+        std::vector<std::string> messages;
+        std::vector<std::string> fnExcels;
+        {
+            TSerialQueue queue;
+            std::vector<std::unique_ptr<TPendingResults>> pending;
+            for (const auto& fnSave : documents) {
+                pending.push_back(WriteResults(fnSave, "Music", grid, kDatum, &queue));
+            }
+            for (auto& files : pending) {
+                std::string fnExcel = "before";
+                TLines log;
+                try {
+                    PlaceResults(*files, fnExcel, log);
+                    messages.push_back("");
+                } catch (const Error& e) {
+                    messages.push_back(e.what());
+                }
+                fnExcels.push_back(fnExcel);
+            }
+        }
+        const std::string failure = "Cannot create file \"" + texts[1] + "\". Is a directory";
+        EXPECT_EQ(messages, (std::vector<std::string>{"", failure, failure}));
+        EXPECT_EQ(fnExcels, (std::vector<std::string>{texts[0], texts[1], "before"}));
+        EXPECT_EQ(ReadFile(documents[0]), ReadFile(DataPath("export_rows/expected.xml")));
+        EXPECT_EQ(ReadFile(texts[0]), ReadFile(DataPath("export_rows/expected.csv")));
+        for (const int i : {1, 2}) {
+            EXPECT_EQ(ReadFile(documents[i]), "old document") << i;
+            EXPECT_EQ(Names(dir.PathOf(i == 1 ? "B" : "C")),
+                      (std::set<std::string>{"Results.xml", "Results.csv"}));
+        }
+        EXPECT_EQ(ReadFile(texts[2]), "old text");
     }
-    const std::string failure = "Cannot create file \"" + texts[1] + "\". Is a directory";
-    EXPECT_EQ(messages, (std::vector<std::string>{"", failure, failure}));
-    EXPECT_EQ(fnExcels, (std::vector<std::string>{texts[0], texts[1], "before"}));
-    EXPECT_EQ(ReadFile(documents[0]), ReadFile(DataPath("export_rows/expected.xml")));
-    EXPECT_EQ(ReadFile(texts[0]), ReadFile(DataPath("export_rows/expected.csv")));
-    for (const int i : {1, 2}) {
-        EXPECT_EQ(ReadFile(documents[i]), "old document") << i;
-        EXPECT_EQ(Names(dir.PathOf(i == 1 ? "B" : "C")),
-                  (std::set<std::string>{"Results.xml", "Results.csv"}));
-    }
-    EXPECT_EQ(ReadFile(texts[2]), "old text");
 }
 
 }  // namespace

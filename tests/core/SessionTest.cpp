@@ -69,37 +69,37 @@ protected:
 TEST_F(SessionTest, SettingsAreCreatedReadChosenAndSavedWithoutAWindow) {
     EXPECT_EQ(session_.Start(), nullptr);
     const std::string folder = config_.Path() + "/Gleanor/";
-    EXPECT_EQ(session_.Shown().laFilenaam, "Settingfile " + SettingsFile() + " succesful created");
+    EXPECT_EQ(session_.Shown().settingsFileReport, "Settingfile " + SettingsFile() + " succesful created");
     EXPECT_EQ(session_.LeesDir(), folder);
     EXPECT_EQ(session_.SchrijfDir(), "/");
-    EXPECT_EQ(session_.Shown().laFooter1, folder);
-    EXPECT_EQ(session_.Shown().edTitel, "Gleanor");
+    EXPECT_EQ(session_.Shown().readDirectory, folder);
+    EXPECT_EQ(session_.Shown().title, "Gleanor");
 
     // A cancelled write choice empties the folder held but not the field; a confirmed read
     // choice shows the folder with a delimiter; neither reaches the file until it is saved.
     session_.ChooseWriteDirectory(std::nullopt);
     EXPECT_EQ(session_.SchrijfDir(), "");
-    EXPECT_EQ(session_.Shown().edSchrijfDir, "/");
+    EXPECT_EQ(session_.Shown().chosenWriteDirectory, "/");
     session_.ChooseReadDirectory(work_.Path());
     EXPECT_EQ(session_.LeesDir(), work_.Path());
-    EXPECT_EQ(session_.Shown().edLeesDir, work_.Path() + "/");
-    EXPECT_EQ(session_.Shown().laFooter1, folder);
+    EXPECT_EQ(session_.Shown().chosenReadDirectory, work_.Path() + "/");
+    EXPECT_EQ(session_.Shown().readDirectory, folder);
     session_.ChooseCatalogueFile(std::string("/x/cat.xml"));
 
     const unsigned long long shown = session_.Shown().settingsShown;
     session_.SaveSettings("My title", "Mine");
-    EXPECT_EQ(session_.Shown().laFilenaam, "Settingfile gleanorsetting.xml correctly saved.");
+    EXPECT_EQ(session_.Shown().settingsFileReport, "Settingfile gleanorsetting.xml correctly saved.");
     EXPECT_GT(session_.Shown().settingsShown, shown);
     EXPECT_EQ(session_.LeesDir(), work_.Path() + "/");
     EXPECT_EQ(session_.SchrijfDir(), "/");
-    EXPECT_EQ(session_.Shown().laFooter1, work_.Path() + "/");
+    EXPECT_EQ(session_.Shown().readDirectory, work_.Path() + "/");
     const std::string saved = ReadFile(SettingsFile());
     EXPECT_NE(saved.find("<titel>My title</titel>"), std::string::npos) << saved;
     EXPECT_NE(saved.find("<fn_availablelabels>/x/cat.xml</fn_availablelabels>"), std::string::npos);
 
     TSession again;
     again.Start();
-    EXPECT_EQ(again.Shown().laFilenaam, "Settingfile " + SettingsFile() + " succesful read");
+    EXPECT_EQ(again.Shown().settingsFileReport, "Settingfile " + SettingsFile() + " succesful read");
     EXPECT_EQ(again.Settings().progTitle, "My title");
     EXPECT_EQ(again.LeesDir(), work_.Path() + "/");
     EXPECT_EQ(ReadFile(SettingsFile()), saved);
@@ -136,7 +136,7 @@ TEST_F(SessionTest, ScanListsTheFilesAndAStopLeavesTheListAndTheFolderAsTheyWere
     Prepare();
     const auto before = session_.Found();
     ASSERT_EQ(before->Items(), paths_);
-    EXPECT_EQ(session_.Shown().laFooter3, "5 label files found");
+    EXPECT_EQ(session_.Shown().statusLine, "5 label files found");
     EXPECT_EQ(session_.LeesDir(), work_.PathOf("r"));
 
     work_.Write("other/a/x_labels.xml", "x");
@@ -145,13 +145,13 @@ TEST_F(SessionTest, ScanListsTheFilesAndAStopLeavesTheListAndTheFolderAsTheyWere
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_EQ(session_.Found(), before);
     EXPECT_EQ(session_.LeesDir(), work_.PathOf("r"));
-    EXPECT_EQ(session_.Shown().edLeesDir, work_.PathOf("r") + "/");
-    EXPECT_EQ(session_.Shown().laFooter3, "Scan cancelled");
-    EXPECT_EQ(session_.Shown().laFooter5, "Scan cancelled");
+    EXPECT_EQ(session_.Shown().chosenReadDirectory, work_.PathOf("r") + "/");
+    EXPECT_EQ(session_.Shown().statusLine, "Scan cancelled");
+    EXPECT_EQ(session_.Shown().scanReport, "Scan cancelled");
 
     EXPECT_EQ(session_.Scan(std::nullopt), nullptr);
     EXPECT_EQ(session_.LeesDir(), "");
-    EXPECT_EQ(session_.Shown().laFooter3, "No label files looked at");
+    EXPECT_EQ(session_.Shown().statusLine, "No label files looked at");
     EXPECT_EQ(session_.Found(), before);
 }
 
@@ -164,9 +164,9 @@ TEST_F(SessionTest, SearchShowsItsRowsCountsAndTab) {
               (Rows{{"2", paths_[1], "Music", "2", "3", "4", "5", "m"},
                     {"2", paths_[1], "MUSIC", "6", "7", "8", "9", "M"},
                     {"4", paths_[3], "Music", "2", "3", "4", "5", "m"}}));
-    EXPECT_EQ(session_.Shown().laAantalGevondenFiles, "2 files found");
-    EXPECT_EQ(session_.Shown().laAantalGevondenItems, "3 items found");
-    EXPECT_TRUE(session_.Shown().miSaveEnabled);
+    EXPECT_EQ(session_.Shown().filesFound, "2 files found");
+    EXPECT_EQ(session_.Shown().itemsFound, "3 items found");
+    EXPECT_TRUE(session_.Shown().canSaveResults);
     EXPECT_EQ(session_.Log().Items(), paths_);
     EXPECT_EQ(session_.MijnLabels()->Datum(), "f4");
 }
@@ -176,7 +176,7 @@ TEST_F(SessionTest, SearchShowsItsRowsCountsAndTab) {
 TEST_F(SessionTest, AStoppedSearchKeepsTheRowsOfTheFilesBeforeAndSaysSo) {
     Prepare();
     session_.RunNow(session_.Search());
-    ASSERT_TRUE(session_.Shown().miSaveEnabled);
+    ASSERT_TRUE(session_.Shown().canSaveResults);
     struct Case {
         std::size_t at;
         std::size_t rows;
@@ -196,9 +196,9 @@ TEST_F(SessionTest, AStoppedSearchKeepsTheRowsOfTheFilesBeforeAndSaysSo) {
         EXPECT_TRUE(outcome.cancelled);
         EXPECT_FALSE(outcome.tab.has_value());
         EXPECT_EQ(session_.Results().RowCount(), c.rows);
-        EXPECT_EQ(session_.Shown().laAantalGevondenFiles, c.files);
-        EXPECT_EQ(session_.Shown().laAantalGevondenItems, c.items);
-        EXPECT_FALSE(session_.Shown().miSaveEnabled);
+        EXPECT_EQ(session_.Shown().filesFound, c.files);
+        EXPECT_EQ(session_.Shown().itemsFound, c.items);
+        EXPECT_FALSE(session_.Shown().canSaveResults);
         Lines added(session_.Log().Items().begin() + static_cast<long>(logBefore),
                     session_.Log().Items().end());
         Lines expected(paths_.begin(), paths_.begin() + static_cast<long>(c.at));
@@ -212,13 +212,13 @@ TEST_F(SessionTest, BatchLeavesTheLastLabelShownAndAStopKeepsOnlyWholePairs) {
     const std::string out = work_.MakeDir("out");
     session_.ChooseWriteDirectory(out);
     session_.SetDoAll(true);
-    EXPECT_EQ(session_.Shown().laZoekOp, "Search all labels");
+    EXPECT_EQ(session_.Shown().searchFor, "Search all labels");
 
     const TOutcome outcome = session_.RunNow(session_.Search());
     EXPECT_FALSE(outcome.tab.has_value());
     EXPECT_EQ(session_.Zoekwoord(), "speech");
     EXPECT_EQ(session_.FnSave(), out + "/Results_speech.xml");
-    EXPECT_EQ(session_.Shown().laAantalGevondenItems, "5 items found for \"speech\"");
+    EXPECT_EQ(session_.Shown().itemsFound, "5 items found for \"speech\"");
     EXPECT_EQ(session_.Results().RowCount(), 5u);
     EXPECT_EQ(
         session_.Log().Items(),
@@ -254,7 +254,7 @@ TEST_F(SessionTest, FilesNamedInOtherBytesAreFoundSearchedAndSavedAsShown) {
     ASSERT_EQ(session_.Found()->Items(), (Lines{latin1, inFolder}));
     session_.SetSearchWord("music");
     session_.RunNow(session_.Search());
-    EXPECT_EQ(session_.Shown().laAantalGevondenItems, "2 items found");
+    EXPECT_EQ(session_.Shown().itemsFound, "2 items found");
 
     const std::string shownLatin1 = work_.PathOf("r/caf\uFFFD_labels.xml");
     const std::string shownInFolder = work_.PathOf("r/\uFFFD dir/x_labels.xml");
@@ -302,11 +302,11 @@ TEST_F(SessionTest, CatalogueClicksAndTheDoAllBoxSetTheSearchWord) {
     EXPECT_EQ(session_.ShowCatalogue().tab, TTab::AvailableLabels);
     session_.ClickCatalogueRow(1);
     EXPECT_EQ(session_.Zoekwoord(), "speech");
-    EXPECT_EQ(session_.Shown().laZoekOp, "speech");
+    EXPECT_EQ(session_.Shown().searchFor, "speech");
     session_.SetDoAll(true);
-    EXPECT_EQ(session_.Shown().laZoekOp, "Search all labels");
+    EXPECT_EQ(session_.Shown().searchFor, "Search all labels");
     session_.SetDoAll(false);
-    EXPECT_EQ(session_.Shown().laZoekOp, "speech");
+    EXPECT_EQ(session_.Shown().searchFor, "speech");
     session_.ClickCatalogueRow(7);  // outside the grid
     EXPECT_EQ(session_.Zoekwoord(), "");
 }

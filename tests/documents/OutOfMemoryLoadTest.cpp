@@ -70,10 +70,19 @@ void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
 class OutOfMemoryLimitTest : public ::testing::TestWithParam<LimitCase> {};
 
+// In a process started afresh (the way ctest runs every test): memory that tests run before
+// freed in the same process could hold what the load needs, and the limit would show nothing.
 TEST_P(OutOfMemoryLimitTest, NamesTheFileAndSaysItIsTooLarge) {
     TempDir dir;
-    const std::string path = GetParam().make(dir);
-    EXPECT_EQ(LoadWithLittleMemory(path, GetParam().room), kTooLarge + "|" + path);
+    const auto verdict = [&]() -> std::string {
+        const std::string path = GetParam().make(dir);
+        const std::string outcome = LoadWithLittleMemory(path, GetParam().room);
+        const std::string expected = kTooLarge + "|" + path;
+        return outcome == expected ? "named" : "expected " + expected + ", got " + outcome;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(test::ExitWith(verdict(), "named", {dir.Path()}), ::testing::ExitedWithCode(0),
+                "^named$");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,7 @@
 // Long work off the window's thread: the window keeps answering, shows the progress, blocks the
 // actions that would change the state, and stops the work on Cancel, Escape or closing.
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 
 #include "core/Paths.h"
 #include "gui/GuiFixture.h"
+#include "support/RefusedThreads.h"
 
 namespace gleanor::test {
 namespace {
@@ -240,12 +242,97 @@ TEST_F(WorkTest, ClosingDuringTheBatchStopsItAndLeavesOnlyWholePairs) {
 
     EXPECT_FALSE(w.Busy());
     EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     std::vector<std::string> left;
     for (const auto& item : std::filesystem::directory_iterator(out)) {
         left.push_back(item.path().filename().string());
     }
     EXPECT_TRUE(left.empty()) << left.front();
     EXPECT_EQ(w.Session().Log().Items().back(), "Batch cancelled before label music");
+}
+
+// A save whose text file cannot be made (a folder stands at its path), started and not yet
+// told to have ended: the test lets no event through meanwhile.
+class SaveWorkTest : public WorkTest {
+protected:
+    TformGleanor& StartFailingSave() {
+        TformGleanor& w = Prepare(2);
+        gate.OpenAll();
+        ui.btZoekLabels->click();
+        WaitIdle();
+        target = work.PathOf("out/Results_music.xml");
+        work.MakeDir("out/Results_music.csv");
+        dialogs.Confirm(Kind::Save, Q(target));
+        ui.miSave->trigger();
+        return w;
+    }
+
+    std::string target;
+};
+
+// Closing the window while a save runs waits for the save, which cannot be stopped: Cancel and
+// Escape are off meanwhile. Its error is shown in the box, what it left in the log, and the
+// cursor is the user's again.
+TEST_F(SaveWorkTest, ClosingDuringASaveThatFailsShowsItsError) {
+    TformGleanor& w = StartFailingSave();
+    w.show();
+    ASSERT_TRUE(w.Busy());
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(ui.btCancel->isEnabled());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_NE(S(ui.laProgress->text()), "Stopping…");
+
+    EXPECT_TRUE(w.close());
+
+    EXPECT_FALSE(w.Busy());
+    EXPECT_EQ(dialogs.TakeErrors(),
+              QStringList{Q("Cannot create file \"" + work.PathOf("out/Results_music.csv") +
+                            "\". Is a directory.")});
+    EXPECT_EQ(w.Session().Log().Items().back(), "Not saved: " + target);
+    EXPECT_EQ(S(ui.meRommel->toPlainText())
+                  .substr(ui.meRommel->toPlainText().size() - ("Not saved: " + target).size()),
+              "Not saved: " + target);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A window destroyed while the save runs has nobody to show a box to: the error goes to
+// standard error.
+TEST_F(SaveWorkTest, AWindowGoingDuringASaveThatFailsTellsStandardError) {
+    StartFailingSave();
+    testing::internal::CaptureStderr();
+    Stop();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "gleanor: Cannot create file \"" +
+                                                          work.PathOf("out/Results_music.csv") +
+                                                          "\". Is a directory.\n");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// With no thread to be had the work runs on the window's thread; its end is shown as any other,
+// the window is free again, and closing it joins no thread.
+TEST_F(WorkTest, WithNoThreadToBeHadTheWorkRunsHereAndTheWindowIsFreeAgain) {
+    TformGleanor& w = Prepare(3);
+    gate.OpenAll();
+    {
+        const RefusedThreads refused;
+        ui.btZoekLabels->click();
+        WaitIdle();
+        EXPECT_FALSE(w.Busy());
+        EXPECT_EQ(ui.laAantalGevondenItems->text(), "3 items found");
+        EXPECT_EQ(ui.tcData->currentWidget(), ui.tiFilesMetLabel);
+        EXPECT_TRUE(ui.btZoekLabels->isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+        ui.cbDoAll->setChecked(true);
+        dialogs.Confirm(Kind::Folder, Q(work.MakeDir("out")));
+        ui.btOpenSchrijfDir->click();
+        ui.btZoekLabels->click();
+        w.show();
+        EXPECT_TRUE(w.close());  // before its end was told
+    }
+    EXPECT_FALSE(w.Busy());
+    EXPECT_EQ(w.Session().Log().Items().back(),
+              "Saved 2 label pairs (3 hits) into " + work.PathOf("out"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

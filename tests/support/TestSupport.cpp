@@ -132,4 +132,13 @@ std::string InChildWithLittleMemory(std::size_t room, const std::function<std::s
     });
 }
 
+void ExitWith(const std::string& verdict, const std::string& passed,
+              const std::vector<std::string>& leftovers) {
+    std::error_code ignored;
+    for (const std::string& folder : leftovers) std::filesystem::remove_all(folder, ignored);
+    std::fputs(verdict.c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(verdict == passed ? 0 : 1);
+}
+
 }  // namespace gleanor::test

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace gleanor::test {
 
@@ -37,6 +38,14 @@ std::string InChild(const std::function<std::string()>& body);
 // InChild, with an address space that may grow by `room` bytes only ("no limit" when it cannot
 // be set).
 std::string InChildWithLittleMemory(std::size_t room, const std::function<std::string()>& body);
+
+// Ends a death test's process: writes `verdict` to standard error, removes the folders
+// `leftovers` (no destructor runs), and exits with 0 when the verdict is `passed`, 1 otherwise.
+// With the "threadsafe" death-test style, EXPECT_EXIT(ExitWith(...), ExitedWithCode(0),
+// "^passed$") decides the verdict in a process started afresh, which runs the test again from its
+// start.
+[[noreturn]] void ExitWith(const std::string& verdict, const std::string& passed,
+                           const std::vector<std::string>& leftovers);
 
 // Limits the size of any file the process writes while it lives, so that a write fails as on a
 // full disk (with "File too large" instead of "No space left on device").
