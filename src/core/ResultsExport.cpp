@@ -163,6 +163,11 @@ std::int32_t StrToInt(const std::string& text) { return ToInteger(text); }
 
 std::int64_t StrToInt64(const std::string& text) { return ToInt64(text); }
 
+bool IsInt64Numeral(std::string_view text, std::int64_t& value) {
+    return ParseInteger(text, std::numeric_limits<std::int64_t>::min(),
+                        std::numeric_limits<std::int64_t>::max(), value);
+}
+
 void SaveResults(const std::string& fnSave, const std::string& zoekwoord,
                  const TStringGrid& results, const std::string& datum, std::string& fnExcel,
                  TLines& log) {

@@ -33,6 +33,8 @@ std::string TextFilePathFor(const std::string& fnSave);
 // QuotedValue() gives it.
 std::int32_t StrToInt(const std::string& text);
 std::int64_t StrToInt64(const std::string& text);
+// True when the text is such a numeral and fits 64 bits; its value goes to `value`.
+bool IsInt64Numeral(std::string_view text, std::int64_t& value);
 
 // The rows an export reads, as the results grid holds them.
 class TResultRows {
