@@ -26,8 +26,9 @@ private:
     void Grow();
 
     std::vector<std::string_view> texts_;
-    std::vector<std::size_t> hashes_;  // of each text, so that growing need not hash again
-    std::vector<std::uint32_t> slots_;  // number + 1 of the text in each slot, 0 for none
+    // Per slot: 32 bits of the text's hash (high), the text's number + 1 (low); 0 for none. The
+    // hash bits tell most texts apart without looking at them, and place them when growing.
+    std::vector<std::uint64_t> slots_;
 };
 
 }  // namespace gleanor

@@ -44,8 +44,8 @@ struct TRowKey {
     TClass kind;
 };
 
-// Ranks of distinct texts under the label comparison: equal texts share a rank. The texts are
-// keyed once each by the first bytes of their collation keys; only texts whose first bytes tie
+// Ranks of distinct texts under the label comparison, from 0: equal texts share a rank. Each
+// text is keyed once by the first bytes of its collation key; only texts whose first bytes tie
 // are compared whole.
 class TTextRanks {
 public:
@@ -54,47 +54,66 @@ public:
                const TStopRequest& stop)
         : ranks_(texts.Count()) {
         std::vector<TKeyed> keyed(texts.Count());
+        unsigned char prefix[kPrefixBytes];
         for (std::uint32_t id = 0; id < keyed.size(); ++id) {
             if (id % kRowsBetweenStops == 0) stop.Check();
             TKeyed& k = keyed[id];
             k.length = static_cast<std::uint8_t>(
-                collator.KeyPrefix(texts.Text(id), k.prefix, sizeof k.prefix));
+                collator.KeyPrefix(texts.Text(id), prefix, sizeof prefix));
+            // As big-endian words padded with zeros, whose order as numbers is that of the bytes.
+            std::memset(prefix + k.length, 0, sizeof prefix - k.length);
+            for (int w = 0; w < kWords; ++w) {
+                std::uint64_t word = 0;
+                for (int b = 0; b < 8; ++b) word = word << 8 | prefix[8 * w + b];
+                k.words[w] = word;
+            }
             k.id = id;
         }
         stop.Check();
         const auto before = [&](const TKeyed& a, const TKeyed& b) {
-            const int order = std::memcmp(a.prefix, b.prefix, std::min(a.length, b.length));
-            if (order != 0) return order < 0;
-            // A key shorter than the room is whole, and a key that begins another orders first.
+            for (int w = 0; w < kWords; ++w) {
+                if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
+            }
+            // The same bytes but for zeros after the shorter: that one begins the other.
             if (a.length != b.length) return a.length < b.length;
-            if (a.length < sizeof a.prefix) return false;  // equal whole keys: equal texts
+            // Keys shorter than the room are whole: equal keys, equal texts.
+            if (a.length < kPrefixBytes) return false;
             return collator.Compare(texts.Text(a.id), texts.Text(b.id)) < 0;
         };
         std::sort(keyed.begin(), keyed.end(), before);
         stop.Check();
-        std::int64_t rank = 0;
+        std::uint32_t rank = 0;
         for (std::size_t i = 0; i < keyed.size(); ++i) {
             if (i > 0 && before(keyed[i - 1], keyed[i])) ++rank;
             ranks_[keyed[i].id] = rank;
         }
+        count_ = keyed.empty() ? 0 : std::size_t{rank} + 1;
     }
 
-    std::int64_t Of(std::uint32_t id) const { return ranks_[id]; }
+    std::uint32_t Of(std::uint32_t id) const { return ranks_[id]; }
+    // Number of distinct ranks.
+    std::size_t Count() const { return count_; }
 
 private:
+    static constexpr int kWords = 3;
+    static constexpr std::size_t kPrefixBytes = 8 * kWords;
     struct TKeyed {
-        unsigned char prefix[24];
+        std::uint64_t words[kWords];
         std::uint8_t length;
         std::uint32_t id;
     };
-    std::vector<std::int64_t> ranks_;
+    std::vector<std::uint32_t> ranks_;
+    std::size_t count_ = 0;
 };
 
-// The keys of column `column`'s cells.
+// The keys of column `column`'s cells. Sets `textsOnly` when no cell is a numeral: then every
+// value is 0 (empty) or a text's rank + 1, below `buckets`.
 std::vector<TRowKey> ColumnKeys(const TResultsGrid& grid, std::size_t column,
-                                const LabelCollator& collator, const TStopRequest& stop) {
+                                const LabelCollator& collator, const TStopRequest& stop,
+                                bool& textsOnly, std::size_t& buckets) {
     const std::size_t n = grid.RowCount();
     std::vector<TRowKey> keys(n);
+    textsOnly = false;
     if (column == kNumberColumn) {
         // The file's number, in order of the file's position in the list.
         for (std::size_t row = 0; row < n; ++row) {
@@ -114,6 +133,7 @@ std::vector<TRowKey> ColumnKeys(const TResultsGrid& grid, std::size_t column,
     if (column == kFilenameColumn && grid.Files()) {
         fileText.assign(grid.Files()->Count(), TResultsGrid::kNoFile);
     }
+    bool numerals = false;
     for (std::size_t row = 0; row < n; ++row) {
         if (row % kRowsBetweenStops == 0) stop.Check();
         TRowKey& key = keys[row];
@@ -133,15 +153,19 @@ std::vector<TRowKey> ColumnKeys(const TResultsGrid& grid, std::size_t column,
         } else if (IsNumberColumn(column) && IsInt64Numeral(cell, number)) {
             key.kind = kNumeral;
             key.value = number;
+            numerals = true;
         } else {
             key.kind = kText;
             key.value = texts.Add(cell);
         }
     }
-    if (texts.Count() == 0) return keys;
     const TTextRanks ranks(texts, collator, stop);
+    textsOnly = !numerals;
+    buckets = ranks.Count() + 1;
     for (TRowKey& key : keys) {
-        if (key.kind == kText) key.value = ranks.Of(static_cast<std::uint32_t>(key.value));
+        if (key.kind != kText) continue;
+        key.value = ranks.Of(static_cast<std::uint32_t>(key.value));
+        if (textsOnly) ++key.value;
     }
     return keys;
 }
@@ -159,10 +183,27 @@ std::vector<std::uint32_t> SortedRows(const TResultsGrid& grid, const TSortState
         std::iota(order.begin(), order.end(), 0u);
         return order;
     }
-    std::vector<TRowKey> keys = ColumnKeys(grid, state.column, collator, stop);
+    bool textsOnly = false;
+    std::size_t buckets = 0;
+    std::vector<TRowKey> keys = ColumnKeys(grid, state.column, collator, stop, textsOnly, buckets);
     stop.Check();
+    const bool ascending = state.direction == TSortState::TDirection::kAscending;
+    if (textsOnly) {
+        // Ranks below the number of rows: a counting sort, which keeps the search order of ties.
+        std::vector<std::size_t> start(buckets + 1, 0);
+        for (const TRowKey& key : keys) {
+            const std::size_t bucket = ascending ? key.value : buckets - 1 - key.value;
+            ++start[bucket + 1];
+        }
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        for (const TRowKey& key : keys) {
+            const std::size_t bucket = ascending ? key.value : buckets - 1 - key.value;
+            order[start[bucket]++] = key.row;
+        }
+        return order;
+    }
     // The row number breaks ties, so that an unstable sort gives the stable order.
-    if (state.direction == TSortState::TDirection::kAscending) {
+    if (ascending) {
         std::sort(keys.begin(), keys.end(), [](const TRowKey& a, const TRowKey& b) {
             if (a.kind != b.kind) return a.kind < b.kind;
             if (a.value != b.value) return a.value < b.value;
