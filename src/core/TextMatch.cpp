@@ -6,6 +6,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -222,7 +223,8 @@ std::shared_ptr<const TRegex> TRegex::Compile(std::string_view pattern, TPattern
     return std::shared_ptr<const TRegex>(new TRegex(std::string(pattern), compiled));
 }
 
-TRegexMatcher::TRegexMatcher(const TRegex& regex, TStopRequest stop) : stop_(stop) {
+TRegexMatcher::TRegexMatcher(const TRegex& regex, TStopRequest stop)
+    : stop_(stop), lookBehind_(regex.Pattern().find("(?<") != std::string::npos) {
     UErrorCode status = U_ZERO_ERROR;
     matcher_ = uregex_clone(regex.compiled_, &status);
     if (U_SUCCESS(status)) uregex_setMatchCallback(matcher_, KeepMatching, &stop_, &status);
@@ -239,8 +241,7 @@ void TRegexMatcher::Failed(int status) const {
     if (status == U_REGEX_STOPPED_BY_CALLER) throw TCancelled{};
     if (status == U_REGEX_STACK_OVERFLOW || status == U_MEMORY_ALLOCATION_ERROR) {
         throw PatternRunError(
-            "The regular expression needs more memory than it may take to match a text here; "
-            "try a simpler one");
+            "The regular expression needs more memory than a match may take; try a simpler one");
     }
     throw PatternRunError(std::string("The regular expression could not be matched: ") +
                           u_errorName(static_cast<UErrorCode>(status)));
@@ -249,38 +250,49 @@ void TRegexMatcher::Failed(int status) const {
 bool TRegexMatcher::FindIn(std::string_view text) { return FindInAny(&text, 1); }
 
 bool TRegexMatcher::FindInAny(const std::string_view* texts, std::size_t count) {
-    // The texts one after the other in one buffer, each matched within its own bounds: the
-    // region's bounds anchor "^" and "$" and hide the neighbours from look-arounds and "\b".
     std::size_t total = 0;
     for (std::size_t t = 0; t < count; ++t) total += texts[t].size();
     if (total > kLargestText) {
         throw PatternRunError("A text of more than 1 GB cannot be matched with a regular expression");
     }
+    // Converted one after the other into one buffer, and each matched within its own bounds: as
+    // a region of the buffer, whose bounds anchor "^" and "$" and hide the neighbours from "\b"
+    // and look-aheads. ICU's look-behinds see past a region's start, though: with one in the
+    // pattern, each text is matched as a text of its own, which costs more.
     if (utf16_.size() < total + 1) utf16_.resize(total + 1);
-    int32_t starts[8];
-    int32_t limits[8];
+    UChar* const buffer = reinterpret_cast<UChar*>(utf16_.data());
+    int32_t used = 0;
     std::size_t done = 0;
+    int32_t starts[8];
     while (done < count) {
-        // In groups of up to eight texts, so that the bounds fit on the stack.
-        const std::size_t group = count - done < 8 ? count - done : 8;
-        int32_t used = 0;
+        const std::size_t group = std::min<std::size_t>(count - done, 8);
+        const int32_t groupStart = used;
         for (std::size_t t = 0; t < group; ++t) {
-            const std::string_view text = texts[done + t];
             int32_t length = 0;
             UErrorCode status = U_ZERO_ERROR;
-            u_strFromUTF8WithSub(reinterpret_cast<UChar*>(utf16_.data()) + used,
-                                 static_cast<int32_t>(utf16_.size()) - used, &length, text.data(),
-                                 static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+            u_strFromUTF8WithSub(buffer + used, static_cast<int32_t>(utf16_.size()) - used,
+                                 &length, texts[done + t].data(),
+                                 static_cast<int32_t>(texts[done + t].size()), 0xFFFD, nullptr,
+                                 &status);
             if (U_FAILURE(status)) Failed(status);
             starts[t] = used;
             used += length;
-            limits[t] = used;
         }
         UErrorCode status = U_ZERO_ERROR;
-        uregex_setText(matcher_, reinterpret_cast<const UChar*>(utf16_.data()), used, &status);
+        if (!lookBehind_) {
+            uregex_setText(matcher_, buffer + groupStart, used - groupStart, &status);
+        }
         for (std::size_t t = 0; t < group && U_SUCCESS(status); ++t) {
-            uregex_setRegion(matcher_, starts[t], limits[t], &status);
-            if (U_SUCCESS(status) && uregex_findNext(matcher_, &status)) return true;
+            const int32_t limit = t + 1 < group ? starts[t + 1] : used;
+            bool found;
+            if (lookBehind_) {
+                uregex_setText(matcher_, buffer + starts[t], limit - starts[t], &status);
+                found = U_SUCCESS(status) && uregex_find(matcher_, 0, &status);
+            } else {
+                uregex_setRegion(matcher_, starts[t] - groupStart, limit - groupStart, &status);
+                found = U_SUCCESS(status) && uregex_findNext(matcher_, &status);
+            }
+            if (U_SUCCESS(status) && found) return true;
         }
         if (U_FAILURE(status)) Failed(status);
         done += group;

@@ -83,8 +83,8 @@ public:
     // may take.
     bool FindIn(std::string_view text);
 
-    // The same for several texts at once, each matched on its own as FindIn does: true when the
-    // expression matches some part of one of them. Cheaper than one FindIn per text.
+    // The same for several texts, each matched on its own as FindIn does: true when the
+    // expression matches some part of one of them.
     bool FindInAny(const std::string_view* texts, std::size_t count);
 
 private:
@@ -93,6 +93,7 @@ private:
 
     URegularExpression* matcher_;
     TStopRequest stop_;
+    bool lookBehind_;  // the pattern may hold a look-behind (or a named group)
     std::vector<char16_t> utf16_;
 };
 
