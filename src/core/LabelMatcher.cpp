@@ -193,6 +193,8 @@ std::string TLabelMatcher::ShownText(std::size_t maxCharacters) const {
             break;
     }
     if (labels_.size() == 1) return labels_.front();
+    std::string all = SearchWord();
+    if (Characters(all) <= maxCharacters) return all;
     // As many whole labels as fit with the count of the others; the first at least, cut.
     std::string shown = labels_.front();
     std::size_t listed = 1;
