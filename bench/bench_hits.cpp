@@ -1,6 +1,8 @@
 // Sorting and filtering the hits, against their floors, in interleaved rounds:
 //   bench_hits [--rows N] [--files F] [--shape plain|accented|repeated] [--rounds R] [--pin CPUS]
 //              [--only NAME]
+// and searches for several labels or a pattern against the single-label search:
+//   bench_hits --search DIR [--rounds R] [--pin CPUS]
 //
 // Builds a results grid as a search over F labelled files leaves it (default 1,000,000 rows in
 // 10,000 files), then times, each in a forked process of its own (its time, CPU time and peak
@@ -17,12 +19,21 @@
 // Shapes of the texts ("Resulting text"): plain, sentences of Dutch words in ASCII, mostly
 // distinct; accented, the same with accented and Cyrillic words, so that folding and collation
 // leave their ASCII paths; repeated, 2,000 distinct sentences over all rows.
+//
+// With --search, the labelled files below DIR (as gen_corpus writes them: labels "Label 00",
+// "Label 01", …) are searched, each search in a forked process of its own, in turns: the single
+// search for "Label 00" (the floor here: the issue asks for at most 1.05 times its time), five
+// labels, a glob ("label 0?", ten labels) and a regular expression ("^label 0[0-4]$", five);
+// and, finding the single search's hits alone, five labels of which one is used, a glob and a
+// regular expression for "Label 00". Every search reads every file once; the first ratios show
+// what several labels cost with their extra rows, the last what matching costs alone.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -34,6 +45,8 @@
 #include "Paired.h"
 #include "core/Collation.h"
 #include "core/FoundFiles.h"
+#include "core/LabelMatcher.h"
+#include "core/LabelSearch.h"
 #include "core/ResultsFilter.h"
 #include "core/ResultsGrid.h"
 #include "core/ResultsSort.h"
@@ -63,6 +76,7 @@ struct Options {
     int rounds = 5;
     std::string pin;
     std::string only;
+    std::string search;  // the corpus to search, for --search
 };
 
 std::string Sentence(std::mt19937& rng, bool accented) {
@@ -171,6 +185,87 @@ struct Task {
     std::function<long long()> floor;
 };
 
+// The searches of --search, each against the single-label search.
+int BenchSearches(const Options& o) {
+    auto files = std::make_shared<TFoundFiles>(LabelCollator::Instance());
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(o.search)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.size() >= 11 &&
+            name.compare(name.size() - 11, 11, "_labels.xml") == 0) {
+            paths.push_back(entry.path().string());
+        }
+    }
+    files->AddAll(std::move(paths));
+    if (files->Count() == 0) {
+        std::fprintf(stderr, "no labelled files below %s\n", o.search.c_str());
+        return 1;
+    }
+    const auto run = [files](const std::function<std::unique_ptr<TLabelMatcher>()>& make) {
+        return Measure([&](double&) {
+            std::unique_ptr<TLabelMatcher> matcher = make();
+            TResultsGrid results;
+            xml::mijn_labels::IXMLMijnlabelsType mijnLabels;
+            return static_cast<long long>(
+                SearchLabels(*matcher, files, results, nullptr, mijnLabels).hits);
+        });
+    };
+    const LabelCollator& collator = files->Collator();
+    struct Search {
+        std::string name;
+        std::function<std::unique_ptr<TLabelMatcher>()> make;
+    };
+    const std::vector<Search> searches = {
+        {"single label \"Label 00\"",
+         [&] { return TLabelMatcher::ForLabels({"Label 00"}, collator); }},
+        {"5 labels", [&] {
+             return TLabelMatcher::ForLabels(
+                 {"Label 00", "Label 01", "Label 02", "Label 03", "Label 04"}, collator);
+         }},
+        {"glob \"label 0?\"", [&] { return TLabelMatcher::ForGlob("label 0?", collator); }},
+        {"regex \"^label 0[0-4]$\"", [&] {
+             TPatternError error;
+             return TLabelMatcher::ForRegex("^label 0[0-4]$", error);
+         }},
+        // The same hits as the single search: what matching costs, without the extra rows.
+        {"5 labels, 1 used", [&] {
+             return TLabelMatcher::ForLabels(
+                 {"Label 00", "Absent 1", "Absent 2", "Absent 3", "Absent 4"}, collator);
+         }},
+        {"glob \"label 00*\"", [&] { return TLabelMatcher::ForGlob("label 00*", collator); }},
+        {"regex \"^label 00$\"", [&] {
+             TPatternError error;
+             return TLabelMatcher::ForRegex("^label 00$", error);
+         }},
+    };
+    int cpus = 0;
+    const std::string allowed = CpusAllowed(&cpus);
+    std::printf("%zu labelled files below %s; CPUs allowed: %s (%d); load average %s\n\n",
+                files->Count(), o.search.c_str(), allowed.c_str(), cpus, LoadAverage().c_str());
+    std::vector<TSeries> series;
+    for (const Search& search : searches) series.emplace_back(search.name);
+    run(searches[0].make);  // the files into the page cache, for every search alike
+    for (int round = 0; round < o.rounds; ++round) {
+        // Each search goes first in turn.
+        for (std::size_t k = 0; k < searches.size(); ++k) {
+            const std::size_t s = (k + static_cast<std::size_t>(round)) % searches.size();
+            series[s].samples.push_back(run(searches[s].make));
+        }
+    }
+    std::vector<const TSeries*> runs;
+    std::vector<TRatio> ratios;
+    for (std::size_t s = 0; s < searches.size(); ++s) {
+        runs.push_back(&series[s]);
+        std::printf("%s: %lld hits\n", searches[s].name.c_str(), series[s].samples.front().count);
+        if (s > 0) ratios.push_back(Paired(searches[s].name + " / single", series[s], {&series[0]}));
+    }
+    std::printf("load average after: %s\n\n", LoadAverage().c_str());
+    PrintRunTable(runs);
+    std::printf("\n");
+    PrintRatioTable(ratios);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,10 +291,13 @@ int main(int argc, char** argv) {
             o.pin = value();
         } else if (arg == "--only") {
             o.only = value();
+        } else if (arg == "--search") {
+            o.search = value();
         } else {
             std::fprintf(stderr,
                          "usage: bench_hits [--rows N] [--files F] [--shape plain|accented|"
-                         "repeated] [--rounds R] [--pin CPUS] [--only NAME]\n");
+                         "repeated] [--rounds R] [--pin CPUS] [--only NAME]\n"
+                         "       bench_hits --search DIR [--rounds R] [--pin CPUS]\n");
             return 2;
         }
     }
@@ -215,6 +313,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot pin to %s\n", o.pin.c_str());
         return 2;
     }
+    if (!o.search.empty()) return BenchSearches(o);
     const LabelCollator collator("en_US");
     const auto built = Clock::now();
     const TResultsGrid grid = MakeGrid(o, collator);
