@@ -22,7 +22,7 @@
 //
 // With --search, the labelled files below DIR (as gen_corpus writes them: labels "Label 00",
 // "Label 01", …) are searched, each search in a forked process of its own, in turns: the single
-// search for "Label 00" (the floor here: the issue asks for at most 1.05 times its time), five
+// search for "Label 00" (the floor here: the others should take at most 1.05 times its time), five
 // labels, a glob ("label 0?", ten labels) and a regular expression ("^label 0[0-4]$", five);
 // and, finding the single search's hits alone, five labels of which one is used, a glob and a
 // regular expression for "Label 00". Every search reads every file once; the first ratios show
