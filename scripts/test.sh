@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Gleanor and runs every test, headless; makes the Debian package and checks that it
-# installs; builds the libraries' tests into ./build-tsan and runs them under ThreadSanitizer;
-# then, where clang++ can build libFuzzer targets, builds the fuzz targets into ./build-fuzz and
-# gives each a short run from its seeds.
+# installs; builds the libraries' and the command line's tests into ./build-tsan and runs them
+# under ThreadSanitizer; then, where clang++ can build libFuzzer targets, builds the fuzz targets
+# into ./build-fuzz and gives each a short run from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh

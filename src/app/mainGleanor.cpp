@@ -41,6 +41,7 @@
 #include "core/ErrorBoxText.h"
 #include "core/LabelSearch.h"
 #include "core/Paths.h"
+#include "core/ProgressText.h"
 #include "documents/Errors.h"
 
 namespace gleanor {
@@ -798,7 +799,7 @@ void TformGleanor::CancelWork() {
     if (!work_) return;
     work_->Cancel();
     btCancel->setEnabled(false);
-    laProgress->setText(QStringLiteral("Stopping…"));
+    laProgress->setText(Q(kStoppingText));
 }
 
 void TformGleanor::SetBusy(bool busy) {
@@ -828,48 +829,14 @@ void TformGleanor::SetBusy(bool busy) {
 
 void TformGleanor::ShowProgress() {
     if (!work_ || work_->Cancelled()) return;
-    const TProgressSnapshot p = work_->Snapshot();
-    const QString current = Q(p.current);
-    const QString skipped = p.skipped ? QStringLiteral(", %1 skipped").arg(p.skipped) : QString();
-    // A view counts in int; progress is shown in thousandths for any number of files.
-    constexpr int kWhole = 1000;
-    const auto share = [](std::size_t done, std::size_t total) {
-        return total ? static_cast<int>(done * kWhole / total) : 0;
-    };
-    QString text;
-    if (job_->Kind() == TJob::TKind::Scan) {
-        pbProgress->setRange(0, 0);  // the number of folders is not known in advance
-        text = QStringLiteral("Looking for labelled files in %1 (%2 found so far)")
-                   .arg(current)
-                   .arg(p.found);
-    } else if (job_->Kind() == TJob::TKind::Batch) {
-        // One bar over both phases: the reading of the files, then the writing of the labels.
-        pbProgress->setRange(0, kWhole);
-        if (p.labels == 0) {
-            pbProgress->setValue(share(p.done, p.total) / 2);
-            text = QStringLiteral("Reading files 1/2 (file %1 of %2%3): %4")
-                       .arg(p.done + (p.done < p.total ? 1 : 0))
-                       .arg(p.total)
-                       .arg(skipped, current);
-        } else {
-            pbProgress->setValue(kWhole / 2 + share(p.label - 1, p.labels) / 2);
-            text = QStringLiteral("Writing results 2/2 (label %1 of %2%3): %4")
-                       .arg(p.label)
-                       .arg(p.labels)
-                       .arg(skipped, current);
-        }
-    } else if (job_->Kind() == TJob::TKind::Save) {
-        pbProgress->setRange(0, 0);
-        text = QStringLiteral("Saving the results");
+    const TProgressText shown = ProgressText(job_->Kind(), work_->Snapshot());
+    if (shown.permille < 0) {
+        pbProgress->setRange(0, 0);  // a busy bar: the amount of work is not known
     } else {
-        pbProgress->setRange(0, kWhole);
-        pbProgress->setValue(share(p.done, p.total));
-        text = QStringLiteral("Searching file %1 of %2%3: %4")
-                   .arg(p.done + (p.done < p.total ? 1 : 0))
-                   .arg(p.total)
-                   .arg(skipped, current);
+        pbProgress->setRange(0, 1000);
+        pbProgress->setValue(shown.permille);
     }
-    laProgress->setText(text);
+    laProgress->setText(Q(shown.text));
 }
 
 void TformGleanor::closeEvent(QCloseEvent* event) {

@@ -1,20 +1,13 @@
 #include "cli/Cli.h"
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <exception>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <sstream>
-#include <thread>
 
+#include "cli/Options.h"
+#include "cli/ProgressLine.h"
+#include "cli/StopSignals.h"
 #include "core/BatchSearch.h"
 #include "core/ErrorBoxText.h"
 #include "core/LabelSearch.h"
@@ -27,277 +20,11 @@ namespace gleanor::cli {
 
 namespace {
 
-const char* const kUsageText =
-    "usage: gleanor-cli scan DIR [--null] [--quiet]\n"
-    "       gleanor-cli search [--read DIR] --label NAME [--save FILE.xml] [--settings FILE]\n"
-    "                          [--skip-unreadable] [--quiet]\n"
-    "       gleanor-cli batch [--read DIR] [--catalogue FILE] [--write DIR] [--settings FILE]\n"
-    "                         [--skip-unreadable] [--quiet]\n"
-    "       gleanor-cli --help | COMMAND --help | --version\n";
-
-const char* const kScanHelp =
-    "usage: gleanor-cli scan DIR [--null] [--quiet]\n"
-    "\n"
-    "Lists the labelled files (names ending in _labels.xml) below DIR, one per line, in the\n"
-    "order the window's \"Labeled files\" shows them. Paths are written as their exact bytes.\n"
-    "\n"
-    "  --null    end each path with a NUL byte instead of a line break\n"
-    "  --quiet   no progress line on a terminal\n";
-
-const char* const kSearchHelp =
-    "usage: gleanor-cli search [--read DIR] --label NAME [--save FILE.xml] [--settings FILE]\n"
-    "                          [--skip-unreadable] [--quiet]\n"
-    "\n"
-    "Searches every labelled file below DIR for the entries carrying the label NAME (letter\n"
-    "case ignored) and writes the hits as tab-separated lines with a header line: the columns of\n"
-    "the window's results grid. A cell holding a tab, a line break or a double quote is written\n"
-    "in double quotes, with inner quotes doubled.\n"
-    "\n"
-    "  --read DIR        the folder to search (default: the read directory of the settings)\n"
-    "  --label NAME      the label to search for\n"
-    "  --save FILE.xml   write the results document and its text file (FILE.csv) instead,\n"
-    "                    exactly as \"Save results\" writes them\n"
-    "  --settings FILE   the settings file to take defaults from (never written)\n"
-    "  --skip-unreadable pass over a labelled file that cannot be read, list it on standard\n"
-    "                    error and exit with status 4, instead of stopping there\n"
-    "  --quiet           no progress line on a terminal\n"
-    "\n"
-    "Saved start and end times must be whole numbers: decimal (1500, -20) or hexadecimal ($FF,\n"
-    "0x1F). A clock time such as 00:00:04 or a fraction stops the save before anything is\n"
-    "written, naming the labelled file and the entry's start row.\n"
-    "\n"
-    "Exit status: 0 done, 1 failed, 2 usage error, 4 done with unreadable files skipped,\n"
-    "130 or 143 stopped by SIGINT or SIGTERM.\n";
-
-const char* const kBatchHelp =
-    "usage: gleanor-cli batch [--read DIR] [--catalogue FILE] [--write DIR] [--settings FILE]\n"
-    "                         [--skip-unreadable] [--quiet]\n"
-    "\n"
-    "Searches every label of the catalogue and writes Results_<label>.xml and .csv per label\n"
-    "into the write folder, exactly as \"Do All labels\" does, then lists the files written.\n"
-    "\n"
-    "  --read DIR        the folder to search (default: the read directory of the settings)\n"
-    "  --catalogue FILE  the label catalogue (default: the one the settings name)\n"
-    "  --write DIR       the folder to write into (default: the write directory of the\n"
-    "                    settings)\n"
-    "  --settings FILE   the settings file to take defaults from (never written)\n"
-    "  --skip-unreadable pass over a labelled file that cannot be read, list it on standard\n"
-    "                    error and exit with status 4, instead of stopping there\n"
-    "  --quiet           no progress line on a terminal\n"
-    "\n"
-    "Saved start and end times must be whole numbers: decimal (1500, -20) or hexadecimal ($FF,\n"
-    "0x1F). A clock time such as 00:00:04 or a fraction stops the save before anything is\n"
-    "written, naming the labelled file and the entry's start row.\n"
-    "\n"
-    "Exit status: 0 done, 1 failed, 2 usage error, 4 done with unreadable files skipped,\n"
-    "130 or 143 stopped by SIGINT or SIGTERM.\n";
-
-// ---------------------------------------------------------------------------------------------
-// Stopping on a signal: the handler only asks the running work to stop.
-
-std::atomic<TWork*> runningWork{nullptr};
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void OnStopSignal(int signal) {
-    stopSignal = signal;
-    if (TWork* work = runningWork.load()) work->Cancel();
-}
-
-// Catches SIGINT and SIGTERM for as long as it lives.
-class TStopSignals {
-public:
-    explicit TStopSignals(TWork& work) {
-        stopSignal = 0;
-        runningWork.store(&work);
-        struct sigaction action {};
-        action.sa_handler = OnStopSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &oldInt_);
-        sigaction(SIGTERM, &action, &oldTerm_);
-    }
-    ~TStopSignals() {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-        runningWork.store(nullptr);
-    }
-    TStopSignals(const TStopSignals&) = delete;
-    TStopSignals& operator=(const TStopSignals&) = delete;
-
-    // The exit status for a stop: 128 + the signal's number.
-    static int Status() { return stopSignal == SIGTERM ? kTerminated : kInterrupted; }
-
-private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-};
-
-// ---------------------------------------------------------------------------------------------
-// A one-line progress display on standard error, redrawn a few times a second.
-
-class TProgressLine {
-public:
-    TProgressLine(std::ostream& err, const TWork& work, bool show) : err_(err), work_(work) {
-        if (!show) return;
-        start_ = std::chrono::steady_clock::now();
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~TProgressLine() {
-        if (!thread_.joinable()) return;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-        err_ << "\r\033[K" << std::flush;
-    }
-    TProgressLine(const TProgressLine&) = delete;
-    TProgressLine& operator=(const TProgressLine&) = delete;
-
-    // Names the work shown from now on.
-    void SetTitle(std::string title) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        title_ = std::move(title);
-    }
-
-private:
-    void Run() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!changed_.wait_for(lock, std::chrono::milliseconds(100), [this] { return done_; })) {
-            const TProgressSnapshot p = work_.Snapshot();
-            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                                     std::chrono::steady_clock::now() - start_)
-                                     .count();
-            std::size_t done = p.done;
-            std::size_t total = p.total;
-            const char* unit = total ? "files" : "folders";
-            if (p.labels > 0) {
-                done = p.label - 1;
-                total = p.labels;
-                unit = "labels";
-            }
-            constexpr int kWidth = 30;
-            const int filled = total ? static_cast<int>(done * kWidth / total) : 0;
-            char line[200];
-            std::snprintf(line, sizeof line, "\r%s [%s%s] %zu%s%zu %s  %lld:%02lld\033[K",
-                          title_.c_str(), std::string(filled, '#').c_str(),
-                          std::string(kWidth - filled, '.').c_str(), done, total ? " of " : "",
-                          total, unit, static_cast<long long>(seconds / 60),
-                          static_cast<long long>(seconds % 60));
-            if (!total) {
-                std::snprintf(line, sizeof line, "\r%s %zu %s  %lld:%02lld\033[K", title_.c_str(),
-                              done, unit, static_cast<long long>(seconds / 60),
-                              static_cast<long long>(seconds % 60));
-            }
-            err_ << line << std::flush;
-        }
-    }
-
-    std::ostream& err_;
-    const TWork& work_;
-    std::chrono::steady_clock::time_point start_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::string title_;
-    bool done_ = false;
-    std::thread thread_;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Arguments
-
-struct TArguments {
-    std::string command;
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> options;  // "--read" -> value
-    bool help = false;
-    bool quiet = false;
-    bool null = false;
-    bool skipUnreadable = false;
-};
-
-struct TUsageError {
-    std::string message;
-};
-
-// Standard output took not all that was written to it (a full disk, a closed pipe): the list the
+// Standard output took not all that was written to it (a full disk, for instance): the list the
 // user asked for is lost, which must not pass as success.
 struct TOutputError {
     int error;  // the system's reason
 };
-
-// The options each command takes, and whether they take a value.
-bool TakesValue(const std::string& option) {
-    return option == "--read" || option == "--label" || option == "--save" ||
-           option == "--settings" || option == "--catalogue" || option == "--write";
-}
-
-bool Allowed(const std::string& command, const std::string& option) {
-    if (option == "--quiet") return true;
-    if (command == "scan") return option == "--null";
-    if (option == "--skip-unreadable") return true;
-    if (command == "search") {
-        return option == "--read" || option == "--label" || option == "--save" ||
-               option == "--settings";
-    }
-    return option == "--read" || option == "--catalogue" || option == "--write" ||
-           option == "--settings";
-}
-
-TArguments Parse(const std::vector<std::string>& args) {
-    TArguments parsed;
-    if (args.empty()) throw TUsageError{"no command given"};
-    parsed.command = args[0];
-    if (parsed.command != "scan" && parsed.command != "search" && parsed.command != "batch") {
-        throw TUsageError{"unknown command \"" + parsed.command + "\""};
-    }
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        std::string arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            parsed.help = true;
-            continue;
-        }
-        if (arg.rfind("--", 0) != 0 || arg == "--") {
-            parsed.positional.push_back(arg);
-            continue;
-        }
-        std::optional<std::string> value;
-        const auto equals = arg.find('=');
-        if (equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-            arg.resize(equals);
-        }
-        if (!Allowed(parsed.command, arg)) {
-            throw TUsageError{"unknown option \"" + arg + "\" for " + parsed.command};
-        }
-        if (TakesValue(arg)) {
-            if (!value) {
-                if (i + 1 >= args.size()) throw TUsageError{"option " + arg + " needs a value"};
-                value = args[++i];
-            }
-            parsed.options[arg] = *value;
-        } else if (value) {
-            throw TUsageError{"option " + arg + " takes no value"};
-        } else if (arg == "--quiet") {
-            parsed.quiet = true;
-        } else if (arg == "--null") {
-            parsed.null = true;
-        } else if (arg == "--skip-unreadable") {
-            parsed.skipUnreadable = true;
-        }
-    }
-    if (parsed.help) return parsed;
-    if (parsed.command == "scan" && parsed.positional.size() != 1) {
-        throw TUsageError{"scan needs one folder"};
-    }
-    if (parsed.command != "scan" && !parsed.positional.empty()) {
-        throw TUsageError{"unexpected argument \"" + parsed.positional.front() + "\""};
-    }
-    if (parsed.command == "search" && !parsed.options.count("--label")) {
-        throw TUsageError{"search needs --label NAME"};
-    }
-    return parsed;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Commands
@@ -305,21 +32,37 @@ TArguments Parse(const std::vector<std::string>& args) {
 class TRun {
 public:
     TRun(const TArguments& args, TCliIo& io) : args_(args), io_(io) {
-        work_.onStep = io.stepHook;
-        work_.onLabel = io.labelHook;
+        if (io.stepHook || io.pointHook) {
+            work_.onStep = [this](std::size_t index, const TWork& work) {
+                if (io_.stepHook) io_.stepHook(index, work);
+                if (io_.pointHook) io_.pointHook(job_ + " " + std::to_string(index));
+            };
+        }
+        if (io.labelHook || io.pointHook) {
+            work_.onLabel = [this](std::size_t label) {
+                if (io_.labelHook) io_.labelHook(label);
+                if (io_.pointHook) io_.pointHook("label " + std::to_string(label));
+            };
+        }
     }
 
     int Execute() {
         TStopSignals stopSignals(work_);
-        TProgressLine progress(io_.err, work_, io_.errIsTerminal && !args_.quiet);
+        TProgressLine progress(io_.err, work_, io_.errIsTerminal && !args_.quiet, io_.errColumns);
         progress_ = &progress;
+        const int status = Command();
+        // A stop that came after the last point that looked for one is still a stop.
+        return TStopSignals::Stopped() ? TStopSignals::Status() : status;
+    }
+
+private:
+    int Command() {
         if (args_.command == "scan") return Scan();
         StartSession();
         if (args_.command == "search") return Search();
         return Batch();
     }
 
-private:
     std::string Option(const char* name, const std::string& fallback) const {
         const auto found = args_.options.find(name);
         return found == args_.options.end() ? fallback : found->second;
@@ -336,13 +79,26 @@ private:
         session_.SetSkipUnreadable(args_.skipUnreadable);
     }
 
-    // Runs a job of the session; false when a stop was asked for. The files it skipped are
-    // kept for the report at the end.
+    // A point between the jobs of a run, where a test may hold it; true when a stop signal came
+    // (there or before), so that the run ends without going on.
+    bool StoppedAt(const char* point) {
+        if (io_.pointHook) io_.pointHook(point);
+        return TStopSignals::Stopped();
+    }
+
+    // Runs a job of the session; false when a stop signal came. The files it skipped are kept
+    // for the report at the end. A job that cannot stop part-way (a save) ends whole.
     bool Run(std::unique_ptr<TJob> job) {
-        if (!job) return true;
-        TOutcome outcome = session_.RunNow(std::move(job), &work_);
+        if (!job) return !TStopSignals::Stopped();
+        progress_->SetKind(job->Kind());
+        job_ = JobName(job->Kind());
+        job->Run(work_);
+        std::exception_ptr error;
+        TOutcome outcome = job->Finish(error);
         for (TSkippedFile& file : outcome.skipped) skipped_.push_back(std::move(file));
-        return !outcome.cancelled;
+        written_ = std::move(outcome.written);
+        if (error) std::rethrow_exception(error);
+        return !outcome.cancelled && !TStopSignals::Stopped();
     }
 
     // Done: 0, or 4 with the files skipped listed on standard error.
@@ -382,7 +138,7 @@ private:
         throw error;
     }
 
-    // Lists the labelled files below `folder`; false when a stop was asked for.
+    // Lists the labelled files below `folder`; false when a stop signal came.
     bool ScanFolder(std::string folder) {
         if (!DirectoryExists(folder)) {
             Error error("No such folder");
@@ -391,13 +147,15 @@ private:
         }
         // The folder as a user types it; the window shows what its folder dialog returns.
         while (folder.size() > 1 && EndsWithDelimiter(folder)) folder.pop_back();
-        progress_->SetTitle("Looking for labelled files");
         return Run(session_.Scan(folder));
     }
 
     int Scan() {
-        if (!ScanFolder(args_.positional.front())) return TStopSignals::Status();
+        if (!ScanFolder(args_.operands.front()) || StoppedAt("output")) {
+            return TStopSignals::Status();
+        }
         for (const std::string& path : session_.Found()->Items()) {
+            if (TStopSignals::Stopped()) return Stop();
             io_.out << path << (args_.null ? '\0' : '\n');
             CheckOutput();
         }
@@ -411,20 +169,26 @@ private:
             return TStopSignals::Status();
         }
         session_.SetSearchWord(args_.options.at("--label"));
-        progress_->SetTitle("Searching");
         if (!Run(session_.Search())) return TStopSignals::Status();
         const auto save = args_.options.find("--save");
         if (save != args_.options.end()) {
+            // A stop before the save keeps the files that are there; a save begun is finished,
+            // whole, and the stop then said in the status.
+            if (StoppedAt("save")) return TStopSignals::Status();
             session_.ProposeResultsName();
-            Run(session_.SaveResults(save->second));
+            if (!Run(session_.SaveResults(save->second)) || StoppedAt("saved")) {
+                return TStopSignals::Status();
+            }
             return Done();
         }
+        if (StoppedAt("output")) return TStopSignals::Status();
         const TResultsGrid& results = session_.Results();
         for (std::size_t c = 0; c < results.ColCount(); ++c) {
             io_.out << (c ? "\t" : "") << results.Header(c);
         }
         io_.out << '\n';
         for (std::size_t r = 0; r < results.RowCount(); ++r) {
+            if (TStopSignals::Stopped()) return Stop();
             for (std::size_t c = 0; c < results.ColCount(); ++c) {
                 const std::string cell = results.CellText(c, r);
                 io_.out << (c ? "\t" : "") << TextFileCell(c == 1 ? DisplayText(cell) : cell);
@@ -464,10 +228,9 @@ private:
         }
         session_.ChooseWriteDirectory(write);
         session_.SetDoAll(true);
-        progress_->SetTitle("Searching all labels");
-        bool stopped = false;
+        bool completed = false;
         try {
-            stopped = !Run(session_.Search());
+            completed = Run(session_.Search());
         } catch (...) {
             // What did go to disk is listed; the batch's own error is the one to report.
             try {
@@ -476,56 +239,72 @@ private:
             }
             throw;
         }
+        // The files in place are listed also after a stop: they are there to be used.
         PrintWritten();
-        return stopped ? TStopSignals::Status() : Done();
+        return completed ? Done() : TStopSignals::Status();
     }
 
-    // The files the batch put in place. The log names them per label, the text file and then
-    // the document; a label that failed adds "Not saved: <document>", and a stop a line of its
-    // own, and neither names a file written.
+    // The pairs of files the batch put in place, the text file and then the document of each.
     void PrintWritten() {
-        const std::vector<std::string>& lines = session_.Log().Items();
-        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-            if (TextFilePathFor(lines[i + 1]) != lines[i]) continue;
-            io_.out << lines[i] << '\n' << lines[i + 1] << '\n';
+        for (const TResultPair& pair : written_) {
+            io_.out << pair.textFile << '\n' << pair.document << '\n';
             CheckOutput();
-            ++i;
         }
         io_.out.flush();
         CheckOutput();
     }
 
+    // A stop signal came while the results were written out: what was written is passed on.
+    int Stop() {
+        io_.out.flush();
+        CheckOutput();
+        return TStopSignals::Status();
+    }
+
+    static const char* JobName(TJob::TKind kind) {
+        switch (kind) {
+            case TJob::TKind::Scan:
+                return "scan";
+            case TJob::TKind::Search:
+                return "search";
+            case TJob::TKind::Batch:
+                return "batch";
+            case TJob::TKind::Save:
+                break;
+        }
+        return "save";
+    }
+
     const TArguments& args_;
     TCliIo& io_;
+    std::string job_;  // the name of the job that runs, for the points of pointHook
     TWork work_;
     TSession session_;
     TProgressLine* progress_ = nullptr;
     std::vector<TSkippedFile> skipped_;
+    std::vector<TResultPair> written_;  // by the batch
 };
 
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, TCliIo& io) {
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        io.out << kUsageText;
-        return kOk;
-    }
-    if (args.size() == 1 && args[0] == "--version") {
-        io.out << "gleanor-cli " << GLEANOR_VERSION << '\n';
-        return kOk;
-    }
     TArguments parsed;
     try {
-        parsed = Parse(args);
+        parsed = ParseArguments(args);
     } catch (const TUsageError& e) {
-        io.err << "gleanor-cli: " << e.message << '\n' << kUsageText;
+        io.err << "gleanor-cli: " << e.message << '\n'
+               << (e.command.empty() ? UsageText() : "usage: " + UsageLine(e.command) + '\n');
         return kUsage;
     }
-    if (parsed.help) {
-        io.out << (parsed.command == "scan"     ? kScanHelp
-                   : parsed.command == "search" ? kSearchHelp
-                                                : kBatchHelp);
-        return kOk;
+    if (parsed.help || parsed.version) {
+        io.out << (parsed.help ? HelpText(parsed.command)
+                               : std::string("gleanor-cli ") + GLEANOR_VERSION + '\n')
+               << std::flush;
+        if (io.out) return kOk;
+        const int error = errno;
+        io.err << "gleanor-cli: cannot write to standard output: "
+               << std::strerror(error ? error : EIO) << '\n';
+        return kFailed;
     }
     try {
         TRun run(parsed, io);
@@ -541,6 +320,14 @@ int RunCli(const std::vector<std::string>& args, TCliIo& io) {
         io.err << "gleanor-cli: Unknown error.\n";
     }
     return kFailed;
+}
+
+void HoldAt(const std::string& point, TCliIo& io) {
+    io.pointHook = [&io, point](const std::string& here) {
+        if (here != point) return;
+        io.err << "gleanor-cli: held at " << point << std::endl;
+        WaitForStopSignal();
+    };
 }
 
 }  // namespace gleanor::cli

@@ -21,7 +21,7 @@ constexpr int kInterrupted = 130;  // SIGINT
 constexpr int kTerminated = 143;   // SIGTERM
 
 // Where a run writes, and whether standard error is a terminal (a progress line is shown there
-// only then).
+// only then) and how wide.
 struct TCliIo {
     std::ostream& out;
     std::ostream& err;
@@ -31,10 +31,22 @@ struct TCliIo {
     std::function<void(std::size_t index, const TWork& work)> stepHook;
     // The same before each label the batch saves (counted from 1).
     std::function<void(std::size_t label)> labelHook;
+    // Called at named points of a run, on the thread that runs it: "<job> <n>" before file n of
+    // a job (folder n for the scan), counted from 0, the job being "scan", "search" or "batch";
+    // "label <n>" before the batch saves label n, counted from 1; "save" before the search's
+    // results are saved, "saved" after; "output" before the scan's or the search's results are
+    // written out.
+    std::function<void(const std::string& point)> pointHook;
+    std::size_t errColumns = 80;  // of the terminal
 };
 
 // Runs the command `args` (the arguments after the program's name) and returns the exit status.
 // SIGINT and SIGTERM stop the work cleanly while it runs.
 int RunCli(const std::vector<std::string>& args, TCliIo& io);
+
+// Makes a run stop at `point` (one of TCliIo::pointHook's), say "gleanor-cli: held at <point>"
+// on standard error and wait there for SIGINT or SIGTERM: for tests of stopping the program,
+// which send it the signal.
+void HoldAt(const std::string& point, TCliIo& io);
 
 }  // namespace gleanor::cli

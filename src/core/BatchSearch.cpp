@@ -728,6 +728,7 @@ private:
         }
         save.files.reset();
         state_.log.Add(save.fnSave);
+        state_.written.push_back({save.fnSave, state_.fnExcel});
     }
 
     // A label's search completed: its counts, search word and document path.

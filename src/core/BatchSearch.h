@@ -16,6 +16,12 @@
 
 namespace gleanor {
 
+// A results document and the text file beside it, both in place.
+struct TResultPair {
+    std::string document;
+    std::string textFile;
+};
+
 // What a search leaves for the window to show. A search fills it in as it goes, so that one
 // that stops part-way (an error, or a stop asked for) leaves it as far as it got.
 struct TSearchState {
@@ -31,6 +37,7 @@ struct TSearchState {
     xml::mijn_labels::IXMLMijnlabelsType mijnLabels;  // the labelled file loaded last
     std::vector<TSkippedFile> skipped;  // files passed over, when unreadable files are skipped
     std::string notice;                 // what a completed batch did, for a moment's display
+    std::vector<TResultPair> written;   // the pairs the batch put in place, in order
 };
 
 // What the batch works on.
@@ -68,6 +75,8 @@ void CheckWriteDirectory(const std::string& schrijfDir);
 // of memory raises OutOfMemoryError "Cannot keep the hits of the labels: the memory available
 // is too small for the batch's hit budget of <n> MB", naming no file; a failure of the
 // temporary file that takes the hits beyond the budget names that file.
+// Every pair put in place, and only those, is added to state.written, also when the batch ends
+// part-way: what is on disk is known without reading the log.
 void SearchAllLabels(const TBatchInput& input, TSearchState& state, TWork* work = nullptr);
 
 }  // namespace gleanor

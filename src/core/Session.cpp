@@ -78,9 +78,16 @@ void TJob::Run(TWork& work) {
 }
 
 TOutcome TJob::Finish() {
+    std::exception_ptr error;
+    TOutcome outcome = Finish(error);
+    if (error) std::rethrow_exception(error);
+    return outcome;
+}
+
+TOutcome TJob::Finish(std::exception_ptr& error) {
     TOutcome outcome = Apply(completed_);
     outcome.cancelled = cancelled_;
-    if (error_) std::rethrow_exception(error_);
+    error = error_;
     return outcome;
 }
 
@@ -183,6 +190,7 @@ private:
         TOutcome outcome;
         outcome.skipped = std::move(state_.skipped);
         outcome.notice = std::move(state_.notice);
+        outcome.written = std::move(state_.written);
         return outcome;
     }
 
@@ -392,7 +400,7 @@ TOutcome TSession::OpenCatalogue(const std::string& path) {
     settings_.fnAvailableLabels = path;
     LoadCatalogue(path);
     shown_.edAvailableLabels = path;
-    return TOutcome{TTab::AvailableLabels, false, {}, {}};
+    return TOutcome{TTab::AvailableLabels, false, {}, {}, {}};
 }
 
 void TSession::ClickCatalogueRow(int row) {

@@ -43,6 +43,9 @@ struct TOutcome {
     std::vector<TSkippedFile> skipped;
     // A line that says what completed work did, shown for a few seconds ("" for none).
     std::string notice;
+    // The results documents and text files the batch put in place, in order, also when it
+    // stopped part-way.
+    std::vector<TResultPair> written;
 };
 
 // The texts and states of the window's controls that the program writes.
@@ -75,6 +78,9 @@ public:
     // Applies what the work left to the session and returns what to show beyond it; raises the
     // work's error after that. A stop asked for is no error: the outcome says it was cancelled.
     TOutcome Finish();
+    // The same, but the work's error is handed back in `error` (null when there is none) rather
+    // than raised, with the outcome as far as the work got.
+    TOutcome Finish(std::exception_ptr& error);
 
 protected:
     TJob(TSession& session, TKind kind) : session_(session), kind_(kind) {}
@@ -146,7 +152,7 @@ public:
     // A label named without the catalogue (from the command line) becomes the search word.
     void SetSearchWord(const std::string& label);
     // "Search for label": the catalogue's tab.
-    TOutcome ShowCatalogue() const { return TOutcome{TTab::AvailableLabels, false, {}, {}}; }
+    TOutcome ShowCatalogue() const { return TOutcome{TTab::AvailableLabels, false, {}, {}, {}}; }
     // "Do All labels" ticked or cleared.
     void SetDoAll(bool ticked);
     bool DoAll() const { return doAll_; }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,7 @@ void ReferenceSearchAllLabels(const TBatchInput& input, TSearchState& state, TWo
             throw;
         }
         state.log.Add(state.fnSave);
+        state.written.push_back({state.fnSave, state.fnExcel});
         hits += CountRows(state.results).hits;
     }
     state.log.Add("Saved " + GroupedNumber(input.labels.size()) + " label pairs (" +
@@ -130,6 +132,7 @@ struct Outcome {
     std::string zoekwoord, fnSave, fnExcel, filesFoundText, itemsFoundText, loadedFile;
     bool saveEnabled = false;
     std::map<std::string, std::string> written;  // files of the write directory and their bytes
+    std::vector<std::string> pairs;  // the pairs the batch says it put in place, text file first
 };
 
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
@@ -205,6 +208,10 @@ protected:
         o.saveEnabled = state.saveEnabled;
         o.loadedFile = state.mijnLabels ? state.mijnLabels->Datum() : "<none>";
         o.written = Snapshot(writeDir_);
+        for (const TResultPair& pair : state.written) {
+            o.pairs.push_back(pair.textFile);
+            o.pairs.push_back(pair.document);
+        }
         return o;
     }
 
@@ -229,6 +236,7 @@ void ExpectSameOutcome(const Outcome& actual, const Outcome& expected) {
     EXPECT_EQ(actual.saveEnabled, expected.saveEnabled);
     EXPECT_EQ(actual.loadedFile, expected.loadedFile);
     EXPECT_EQ(actual.written, expected.written);
+    EXPECT_EQ(actual.pairs, expected.pairs);
 }
 
 TEST_P(BatchSearchTest, GivesTheOutcomeOfSearchingEveryFileForEveryLabel) {
@@ -240,6 +248,13 @@ TEST_P(BatchSearchTest, GivesTheOutcomeOfSearchingEveryFileForEveryLabel) {
         EXPECT_EQ(expected.error.substr(0, start.size()), start) << expected.error;
     }
     EXPECT_EQ(expected.log.size(), GetParam().expectedLogLines);
+    // The pairs said to be in place are the files in the write directory, no more, no less (a
+    // label that comes twice in the catalogue writes its pair twice).
+    std::set<std::string> files;
+    for (const auto& [name, bytes] : expected.written) {
+        if (bytes != "<folder>") files.insert(writeDir_ + "/" + name);
+    }
+    EXPECT_EQ(std::set<std::string>(expected.pairs.begin(), expected.pairs.end()), files);
 
     {
         SCOPED_TRACE("hits held in memory");
@@ -616,6 +631,13 @@ TEST_P(BatchCancelTest, LeavesOnlyWholePairsOfTheLabelsBefore) {
     }
     expectedLog.push_back(c.lastLine);
     EXPECT_EQ(state.log.Items(), expectedLog);
+    std::vector<std::string> pairs;
+    for (const TResultPair& pair : state.written) {
+        pairs.push_back(pair.textFile);
+        pairs.push_back(pair.document);
+    }
+    expectedLog.pop_back();
+    EXPECT_EQ(pairs, expectedLog);
     for (const std::string& name : c.written) {
         if (name.compare(name.size() - 4, 4, ".xml") != 0) continue;
         EXPECT_NE(ReadFile(input.schrijfDir + "/" + name).find("</zoek>"), std::string::npos)
