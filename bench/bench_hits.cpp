@@ -64,10 +64,18 @@ const char* const kPlainWords[] = {
     "muziek", "stilte", "regen",  "zomer", "winter", "stad", "kind", "tafel", "lamp",   "straat",
     "fiets",  "trein",  "vriend", "werk",  "school", "boek", "film", "scene", "camera", "licht",
     "geluid", "stem",   "lied",   "dans"};
-const char* const kAccentedWords[] = {
-    "caf\xC3\xA9",       "na\xC3\xAF" "ef",       "\xC3\xA9\xC3\xA9n",  "ge\xC3\xABrfd",
-    "Stra\xC3\x9F" "e",  "\xC3\x89t\xC3\xA9",  "\xC3\xB6ver",        "f\xC3\xBCr",
-    "\xD0\xB4\xD0\xBE\xD0\xBC",               "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"};
+const char* const kAccentedWords[] = {"caf\xC3\xA9",
+                                      "na\xC3\xAF"
+                                      "ef",
+                                      "\xC3\xA9\xC3\xA9n",
+                                      "ge\xC3\xABrfd",
+                                      "Stra\xC3\x9F"
+                                      "e",
+                                      "\xC3\x89t\xC3\xA9",
+                                      "\xC3\xB6ver",
+                                      "f\xC3\xBCr",
+                                      "\xD0\xB4\xD0\xBE\xD0\xBC",
+                                      "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"};
 
 struct Options {
     std::size_t rows = 1000000;
@@ -101,8 +109,8 @@ TResultsGrid MakeGrid(const Options& o, const LabelCollator& collator) {
     std::vector<std::string> paths;
     for (std::size_t f = 0; f < o.files; ++f) {
         char path[96];
-        std::snprintf(path, sizeof path, "/home/annotator/corpus/series_%03zu/episode_%05zu_labels.xml",
-                      f % 97, f);
+        std::snprintf(path, sizeof path,
+                      "/home/annotator/corpus/series_%03zu/episode_%05zu_labels.xml", f % 97, f);
         paths.push_back(path);
     }
     files->AddAll(std::move(paths));
@@ -218,22 +226,26 @@ int BenchSearches(const Options& o) {
     const std::vector<Search> searches = {
         {"single label \"Label 00\"",
          [&] { return TLabelMatcher::ForLabels({"Label 00"}, collator); }},
-        {"5 labels", [&] {
+        {"5 labels",
+         [&] {
              return TLabelMatcher::ForLabels(
                  {"Label 00", "Label 01", "Label 02", "Label 03", "Label 04"}, collator);
          }},
         {"glob \"label 0?\"", [&] { return TLabelMatcher::ForGlob("label 0?", collator); }},
-        {"regex \"^label 0[0-4]$\"", [&] {
+        {"regex \"^label 0[0-4]$\"",
+         [&] {
              TPatternError error;
              return TLabelMatcher::ForRegex("^label 0[0-4]$", error);
          }},
         // The same hits as the single search: what matching costs, without the extra rows.
-        {"5 labels, 1 used", [&] {
+        {"5 labels, 1 used",
+         [&] {
              return TLabelMatcher::ForLabels(
                  {"Label 00", "Absent 1", "Absent 2", "Absent 3", "Absent 4"}, collator);
          }},
         {"glob \"label 00*\"", [&] { return TLabelMatcher::ForGlob("label 00*", collator); }},
-        {"regex \"^label 00$\"", [&] {
+        {"regex \"^label 00$\"",
+         [&] {
              TPatternError error;
              return TLabelMatcher::ForRegex("^label 00$", error);
          }},
@@ -257,7 +269,8 @@ int BenchSearches(const Options& o) {
     for (std::size_t s = 0; s < searches.size(); ++s) {
         runs.push_back(&series[s]);
         std::printf("%s: %lld hits\n", searches[s].name.c_str(), series[s].samples.front().count);
-        if (s > 0) ratios.push_back(Paired(searches[s].name + " / single", series[s], {&series[0]}));
+        if (s > 0)
+            ratios.push_back(Paired(searches[s].name + " / single", series[s], {&series[0]}));
     }
     std::printf("load average after: %s\n\n", LoadAverage().c_str());
     PrintRunTable(runs);
@@ -317,8 +330,8 @@ int main(int argc, char** argv) {
     const LabelCollator collator("en_US");
     const auto built = Clock::now();
     const TResultsGrid grid = MakeGrid(o, collator);
-    std::printf("%zu rows in %zu files, texts %s, grid built in %.1f s, %.0f MB\n",
-                grid.RowCount(), o.files, o.shape.c_str(),
+    std::printf("%zu rows in %zu files, texts %s, grid built in %.1f s, %.0f MB\n", grid.RowCount(),
+                o.files, o.shape.c_str(),
                 std::chrono::duration<double>(Clock::now() - built).count(),
                 static_cast<double>(grid.MemoryBytes()) / 1e6);
 
@@ -326,16 +339,14 @@ int main(int argc, char** argv) {
     const auto sortTask = [&](std::size_t column, bool descending) {
         TSortState state;
         state.column = column;
-        state.direction = descending ? TSortState::TDirection::kDescending
-                                     : TSortState::TDirection::kAscending;
-        tasks.push_back({"sort \"" + grid.Header(column) + "\"" + (descending ? " desc" : ""),
-                         [&grid, &collator, state] {
-                             return static_cast<long long>(
-                                 SortedRows(grid, state, collator).front());
-                         },
-                         [&grid, column, descending] {
-                             return FloorSort(grid, column, descending);
-                         }});
+        state.direction =
+            descending ? TSortState::TDirection::kDescending : TSortState::TDirection::kAscending;
+        tasks.push_back(
+            {"sort \"" + grid.Header(column) + "\"" + (descending ? " desc" : ""),
+             [&grid, &collator, state] {
+                 return static_cast<long long>(SortedRows(grid, state, collator).front());
+             },
+             [&grid, column, descending] { return FloorSort(grid, column, descending); }});
     };
     for (std::size_t column = 0; column < grid.ColCount(); ++column) sortTask(column, false);
     sortTask(7, true);
@@ -347,15 +358,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", error.message.c_str());
             std::exit(1);
         }
-        tasks.push_back({std::string(kind == TFilterKind::kRegex ? "regex " : "filter ") + "\"" +
-                             text + "\"",
-                         [&grid, filter] {
-                             const TFilterOutcome outcome = FilterRows(grid, *filter);
-                             if (!outcome.error.empty()) std::exit(3);
-                             return static_cast<long long>(std::count(
-                                 outcome.kept.begin(), outcome.kept.end(), std::uint8_t{1}));
-                         },
-                         [&grid, literal] { return FloorFilter(grid, literal); }});
+        tasks.push_back(
+            {std::string(kind == TFilterKind::kRegex ? "regex " : "filter ") + "\"" + text + "\"",
+             [&grid, filter] {
+                 const TFilterOutcome outcome = FilterRows(grid, *filter);
+                 if (!outcome.error.empty()) std::exit(3);
+                 return static_cast<long long>(
+                     std::count(outcome.kept.begin(), outcome.kept.end(), std::uint8_t{1}));
+             },
+             [&grid, literal] { return FloorFilter(grid, literal); }});
     };
     filterTask("muziek", TFilterKind::kText, "muziek");
     filterTask("Label 07", TFilterKind::kText, "Label 07");

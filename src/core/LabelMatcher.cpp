@@ -127,7 +127,8 @@ bool TLabelMatcher::GlobMatches(std::string_view naam) {
     for (int32_t at = ubrk_first(characters_); at != UBRK_DONE; at = ubrk_next(characters_)) {
         boundaries_.push_back(static_cast<std::size_t>(at));
     }
-    if (boundaries_.empty() || boundaries_.back() != naam.size()) boundaries_.push_back(naam.size());
+    if (boundaries_.empty() || boundaries_.back() != naam.size())
+        boundaries_.push_back(naam.size());
 
     // reached_[i]: the tokens so far can take the name up to boundary i.
     const std::size_t m = boundaries_.size();
@@ -207,7 +208,8 @@ std::string TLabelMatcher::ShownText(std::size_t maxCharacters) const {
     }
     if (listed == labels_.size()) return shown;
     const std::string more = " and " + std::to_string(labels_.size() - listed) + " more";
-    const std::size_t room = Characters(more) < maxCharacters ? maxCharacters - Characters(more) : 1;
+    const std::size_t room =
+        Characters(more) < maxCharacters ? maxCharacters - Characters(more) : 1;
     return CutText(shown, room) + more;
 }
 
@@ -231,8 +233,8 @@ std::string SafeNamePart(std::string_view text, std::size_t maxBytes) {
         if (keep && c < 0x80) keep = std::strchr("/\\:*?\"<>|", static_cast<char>(c)) == nullptr;
         if (keep) {
             const int8_t type = u_charType(c);
-            keep = type != U_CONTROL_CHAR && type != U_FORMAT_CHAR &&
-                   type != U_LINE_SEPARATOR && type != U_PARAGRAPH_SEPARATOR;
+            keep = type != U_CONTROL_CHAR && type != U_FORMAT_CHAR && type != U_LINE_SEPARATOR &&
+                   type != U_PARAGRAPH_SEPARATOR;
         }
         const std::size_t size = keep ? i - start : 1;
         if (safe.size() + size > maxBytes) break;
@@ -249,7 +251,8 @@ std::vector<std::uint32_t> MatchingCatalogueRows(const TStringGrid& catalogue,
                                                  TLabelMatcher& matcher) {
     std::vector<std::uint32_t> rows;
     for (std::size_t row = 0; row < catalogue.RowCount(); ++row) {
-        if (matcher.Matches(catalogue.Cell(3, row))) rows.push_back(static_cast<std::uint32_t>(row));
+        if (matcher.Matches(catalogue.Cell(3, row)))
+            rows.push_back(static_cast<std::uint32_t>(row));
     }
     return rows;
 }

@@ -37,8 +37,7 @@ public:
                                                   const LabelCollator& collator);
     // Names with a part that the regular expression matches (TRegex: ICU's syntax, letter case
     // ignored; "^…$" for whole names), or null with `error` set for a bad expression.
-    static std::unique_ptr<TLabelMatcher> ForRegex(const std::string& regex,
-                                                   TPatternError& error);
+    static std::unique_ptr<TLabelMatcher> ForRegex(const std::string& regex, TPatternError& error);
 
     ~TLabelMatcher();
     TLabelMatcher(const TLabelMatcher&) = delete;

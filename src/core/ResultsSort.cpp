@@ -50,8 +50,7 @@ struct TRowKey {
 class TTextRanks {
 public:
     // Ranks the texts of `texts` (each numbered by its position there).
-    TTextRanks(const TDistinctTexts& texts, const LabelCollator& collator,
-               const TStopRequest& stop)
+    TTextRanks(const TDistinctTexts& texts, const LabelCollator& collator, const TStopRequest& stop)
         : ranks_(texts.Count()) {
         std::vector<TKeyed> keyed(texts.Count());
         unsigned char prefix[kPrefixBytes];
@@ -119,10 +118,10 @@ std::vector<TRowKey> ColumnKeys(const TResultsGrid& grid, std::size_t column,
         for (std::size_t row = 0; row < n; ++row) {
             if (row % kRowsBetweenStops == 0) stop.Check();
             const std::uint32_t file = grid.File(row);
-            keys[row] = file == TResultsGrid::kNoFile
-                            ? TRowKey{0, static_cast<std::uint32_t>(row), kEmpty}
-                            : TRowKey{std::int64_t{file} + 1, static_cast<std::uint32_t>(row),
-                                      kNumeral};
+            keys[row] =
+                file == TResultsGrid::kNoFile
+                    ? TRowKey{0, static_cast<std::uint32_t>(row), kEmpty}
+                    : TRowKey{std::int64_t{file} + 1, static_cast<std::uint32_t>(row), kNumeral};
         }
         return keys;
     }

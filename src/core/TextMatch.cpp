@@ -25,7 +25,8 @@ public:
             const UChar source[1] = {static_cast<UChar>(c)};
             UChar folded[8];
             UErrorCode status = U_ZERO_ERROR;
-            const int32_t length = u_strFoldCase(folded, 8, source, 1, U_FOLD_CASE_DEFAULT, &status);
+            const int32_t length =
+                u_strFoldCase(folded, 8, source, 1, U_FOLD_CASE_DEFAULT, &status);
             if (U_FAILURE(status) || (length == 1 && folded[0] == source[0])) continue;
             char utf8[32];
             int32_t bytes = 0;
@@ -209,9 +210,8 @@ std::shared_ptr<const TRegex> TRegex::Compile(std::string_view pattern, TPattern
     const std::vector<UChar> utf16 = ToUtf16(pattern);
     UParseError where{};
     UErrorCode status = U_ZERO_ERROR;
-    URegularExpression* compiled =
-        uregex_open(utf16.data(), static_cast<int32_t>(utf16.size()), UREGEX_CASE_INSENSITIVE,
-                    &where, &status);
+    URegularExpression* compiled = uregex_open(utf16.data(), static_cast<int32_t>(utf16.size()),
+                                               UREGEX_CASE_INSENSITIVE, &where, &status);
     if (U_FAILURE(status)) {
         if (compiled) uregex_close(compiled);
         const char* problem = RegexProblem(status);
@@ -253,7 +253,8 @@ bool TRegexMatcher::FindInAny(const std::string_view* texts, std::size_t count) 
     std::size_t total = 0;
     for (std::size_t t = 0; t < count; ++t) total += texts[t].size();
     if (total > kLargestText) {
-        throw PatternRunError("A text of more than 1 GB cannot be matched with a regular expression");
+        throw PatternRunError(
+            "A text of more than 1 GB cannot be matched with a regular expression");
     }
     // Converted one after the other into one buffer, and each matched within its own bounds: as
     // a region of the buffer, whose bounds anchor "^" and "$" and hide the neighbours from "\b"
@@ -270,8 +271,8 @@ bool TRegexMatcher::FindInAny(const std::string_view* texts, std::size_t count) 
         for (std::size_t t = 0; t < group; ++t) {
             int32_t length = 0;
             UErrorCode status = U_ZERO_ERROR;
-            u_strFromUTF8WithSub(buffer + used, static_cast<int32_t>(utf16_.size()) - used,
-                                 &length, texts[done + t].data(),
+            u_strFromUTF8WithSub(buffer + used, static_cast<int32_t>(utf16_.size()) - used, &length,
+                                 texts[done + t].data(),
                                  static_cast<int32_t>(texts[done + t].size()), 0xFFFD, nullptr,
                                  &status);
             if (U_FAILURE(status)) Failed(status);

@@ -109,10 +109,24 @@ TEST(LabelCollator, SortKeysMatchCompareOnEveryPair) {
 TEST(LabelCollator, KeyPrefixesAgreeWithCompare) {
     const LabelCollator collator("sv_SE");
     const std::string beginning = "The same beginning for a long while, ";
-    const std::vector<std::string> texts = {
-        "", "a", "A", "\xC3\xA4", "z", "e\xCC\x81", "\xC3\xA9", "ab\xFF", "ab\xFE", "ab",
-        beginning, beginning + "a", beginning + "A", beginning + "\xFF", beginning + "b",
-        "the same beginning for a long while, b", "\xE4\xB8\xAD\xE6\x96\x87", "a\xC2\xAD"};
+    const std::vector<std::string> texts = {"",
+                                            "a",
+                                            "A",
+                                            "\xC3\xA4",
+                                            "z",
+                                            "e\xCC\x81",
+                                            "\xC3\xA9",
+                                            "ab\xFF",
+                                            "ab\xFE",
+                                            "ab",
+                                            beginning,
+                                            beginning + "a",
+                                            beginning + "A",
+                                            beginning + "\xFF",
+                                            beginning + "b",
+                                            "the same beginning for a long while, b",
+                                            "\xE4\xB8\xAD\xE6\x96\x87",
+                                            "a\xC2\xAD"};
     for (const std::size_t size : {std::size_t{4}, std::size_t{24}}) {
         for (const auto& a : texts) {
             for (const auto& b : texts) {

@@ -57,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GlobCase{"Label ??", "label 7", false},
                       // "?" takes one character as the user sees it: é, whether written as one
                       // code point or as e and a combining accent.
-                      GlobCase{"caf?", "caf\xC3\xA9", true},
-                      GlobCase{"caf?", "cafe\xCC\x81", true},
+                      GlobCase{"caf?", "caf\xC3\xA9", true}, GlobCase{"caf?", "cafe\xCC\x81", true},
                       GlobCase{"caf??", "cafe\xCC\x81", false},
                       // Accents count, as in the label comparison; the two spellings of é are
                       // the same to it.
@@ -147,9 +146,15 @@ TEST(LabelMatcherTest, AFileNamePartHoldsNoDelimiterControlOrOddByteAndIsBounded
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"a:b*c?d\"e<f>g|h\\i/j", "a_b_c_d_e_f_g_h_i_j"},
         {"tab\there\x01\x7F", "tab_here__"},
-        {"bad\xFF" "byte", "bad_byte"},
-        {"r\xE2\x80\xAE" "txt.exe", "r_txt.exe"},      // a right-to-left override
-        {"line\xE2\x80\xA8" "break", "line_break"},    // a line separator
+        {"bad\xFF"
+         "byte",
+         "bad_byte"},
+        {"r\xE2\x80\xAE"
+         "txt.exe",
+         "r_txt.exe"},  // a right-to-left override
+        {"line\xE2\x80\xA8"
+         "break",
+         "line_break"},  // a line separator
         {"caf\xC3\xA9 \xD0\xB4\xD0\xBE\xD0\xBC", "caf\xC3\xA9_\xD0\xB4\xD0\xBE\xD0\xBC"},
         {"..", ".."},
     };
@@ -262,8 +267,7 @@ TEST_F(SearchLabelsTest, FindsWhatAPlainLoopOverTheEntriesFinds) {
         TResultsGrid results(100);
         TLines log;
         xml::mijn_labels::IXMLMijnlabelsType mijnLabels;
-        const TSearchCounts counts =
-            SearchLabels(*matcher, files_, results, &log, mijnLabels);
+        const TSearchCounts counts = SearchLabels(*matcher, files_, results, &log, mijnLabels);
         EXPECT_EQ(GridRows(results), expected);
         EXPECT_EQ(counts.hits, static_cast<std::int32_t>(expected.size()));
         EXPECT_EQ(counts.files, CountRows(results).files);

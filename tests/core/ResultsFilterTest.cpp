@@ -23,7 +23,10 @@ using Rows = std::vector<std::size_t>;
 const std::vector<std::string> kPaths = {"/data/a_Muziek_labels.xml", "/data/b_labels.xml"};
 const std::vector<THit> kHits = {
     {0, {"Music", "3", "7", "1500", "2500", "Hello world"}},
-    {1, {"speech", "12", "14", "-1500", " 20", "Stra\xC3\x9F" "e"}},
+    {1,
+     {"speech", "12", "14", "-1500", " 20",
+      "Stra\xC3\x9F"
+      "e"}},
     {1, {"LAUGHTER", "112", "120", "$FF", "x", "tab\tinside"}},
     {1, {"laughter"}},  // a row whose reading stopped after the name
 };
@@ -65,8 +68,7 @@ constexpr TFilterKind kRegex = TFilterKind::kRegex;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FilterTableTest,
-    ::testing::Values(FilterCase{"", kText, {0, 1, 2, 3}},
-                      FilterCase{"", kRegex, {0, 1, 2, 3}},
+    ::testing::Values(FilterCase{"", kText, {0, 1, 2, 3}}, FilterCase{"", kRegex, {0, 1, 2, 3}},
                       FilterCase{"muziek", kText, {0}},       // in the path
                       FilterCase{"MUSIC", kText, {0}},        // the label, case ignored
                       FilterCase{"Laughter", kText, {2, 3}},  // case variants
@@ -74,22 +76,19 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"-15", kText, {1}},          // a time as written
                       FilterCase{"2", kText, {0, 1, 2, 3}},   // file 2's "#" and a time
                       FilterCase{"strasse", kText, {1}},      // full case folding
-                      FilterCase{"\t", kText, {2}},
-                      FilterCase{"zzz", kText, {}},
-                      FilterCase{"^12$", kRegex, {1}},        // a whole cell, not 112 or 120
+                      FilterCase{"\t", kText, {2}}, FilterCase{"zzz", kText, {}},
+                      FilterCase{"^12$", kRegex, {1}},  // a whole cell, not 112 or 120
                       FilterCase{"^\\$ff$", kRegex, {2}},
                       FilterCase{"WORLD|speech", kRegex, {0, 1}},
-                      FilterCase{"^$", kRegex, {3}},          // the short row's empty cells
-                      FilterCase{"tab.inside", kRegex, {2}},
-                      FilterCase{"o w", kRegex, {0}},
-                      FilterCase{"^1$", kRegex, {0}}));       // the "#" of file 1
+                      FilterCase{"^$", kRegex, {3}},  // the short row's empty cells
+                      FilterCase{"tab.inside", kRegex, {2}}, FilterCase{"o w", kRegex, {0}},
+                      FilterCase{"^1$", kRegex, {0}}));  // the "#" of file 1
 
 TEST(FilterTest, RowsHoldingNothingAreKeptOnlyByWhatMatchesEmptyCells) {
     const TResultsGrid grid(3);
     TPatternError error;
     EXPECT_EQ(Kept(FilterRows(grid, *TResultsFilter::Make("x", kText, error))), Rows{});
-    EXPECT_EQ(Kept(FilterRows(grid, *TResultsFilter::Make("^$", kRegex, error))),
-              (Rows{0, 1, 2}));
+    EXPECT_EQ(Kept(FilterRows(grid, *TResultsFilter::Make("^$", kRegex, error))), (Rows{0, 1, 2}));
 }
 
 TEST(FilterTest, ABadRegularExpressionIsAMessageNotAFilter) {
@@ -104,9 +103,9 @@ TEST(FilterTest, ABadRegularExpressionIsAMessageNotAFilter) {
 
 TEST(FilterTest, AMatchThatCannotCompleteIsAnOutcomeWithAMessage) {
     const LabelCollator collator("en_US");
-    const TResultsGrid grid = HitsGrid(
-        collator, {"/a_labels.xml"},
-        {{0, {"x", "1", "1", "1", "1", "short"}}, {0, {"x", "1", "1", "1", "1", std::string(200000, 'a')}}});
+    const TResultsGrid grid = HitsGrid(collator, {"/a_labels.xml"},
+                                       {{0, {"x", "1", "1", "1", "1", "short"}},
+                                        {0, {"x", "1", "1", "1", "1", std::string(200000, 'a')}}});
     TPatternError error;
     const auto filter = TResultsFilter::Make("^(a|b)*c", kRegex, error);
     ASSERT_NE(filter, nullptr);

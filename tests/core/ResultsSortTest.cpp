@@ -132,23 +132,40 @@ TEST(SortTest, AgreesWithAPlainSortOnManyRows) {
     const LabelCollator collator("en_US");
     std::mt19937 random(7);
     const std::vector<std::string> beginnings = {
-        "", "a", "The same long beginning of a sentence that goes on and on ",
-        "the SAME long beginning of a sentence that goes on and on ", "\xC3\xA9t\xC3\xA9 ",
-        "ete ", "x\xFFy "};
+        "",
+        "a",
+        "The same long beginning of a sentence that goes on and on ",
+        "the SAME long beginning of a sentence that goes on and on ",
+        "\xC3\xA9t\xC3\xA9 ",
+        "ete ",
+        "x\xFFy "};
     const std::vector<std::string> ends = {"", "z", "Z", "apple", "\xC3\xA4pfel", "b\xE9"};
-    const std::vector<std::string> numbers = {"",   "0",  "-0", "+5", " 5",  "5 ", "$1A",
-                                              "0x1a", "-7", "12", "x", "3.5", "9223372036854775807",
-                                              "-9223372036854775808", "9223372036854775808"};
+    const std::vector<std::string> numbers = {"",
+                                              "0",
+                                              "-0",
+                                              "+5",
+                                              " 5",
+                                              "5 ",
+                                              "$1A",
+                                              "0x1a",
+                                              "-7",
+                                              "12",
+                                              "x",
+                                              "3.5",
+                                              "9223372036854775807",
+                                              "-9223372036854775808",
+                                              "9223372036854775808"};
     const auto pick = [&](const std::vector<std::string>& from) {
         return from[random() % from.size()];
     };
     std::vector<std::string> paths;
-    for (int f = 0; f < 40; ++f) paths.push_back(pick(beginnings) + std::to_string(f) + "_labels.xml");
+    for (int f = 0; f < 40; ++f)
+        paths.push_back(pick(beginnings) + std::to_string(f) + "_labels.xml");
     std::vector<THit> hits;
     for (int r = 0; r < 3000; ++r) {
         hits.push_back({random() % paths.size(),
-                        {pick(beginnings) + pick(ends), pick(numbers), pick(numbers),
-                         pick(numbers), pick(numbers), pick(beginnings) + pick(ends)}});
+                        {pick(beginnings) + pick(ends), pick(numbers), pick(numbers), pick(numbers),
+                         pick(numbers), pick(beginnings) + pick(ends)}});
         if (r % 97 == 0) hits.back().values.resize(random() % 6);
     }
     const TResultsGrid grid = HitsGrid(collator, paths, hits);

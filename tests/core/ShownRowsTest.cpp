@@ -31,8 +31,8 @@ Rows Shown(const THitsView& view) {
 }
 
 // Six hits of three files: the rows of the export tests' golden files and two more.
-const std::vector<std::string> kPaths = {"/data/a_labels.xml", "/data/d\xC3\xA9j\xC3\xA0_labels.xml",
-                                         "/data/x\x01y\xE9_labels.xml"};
+const std::vector<std::string> kPaths = {
+    "/data/a_labels.xml", "/data/d\xC3\xA9j\xC3\xA0_labels.xml", "/data/x\x01y\xE9_labels.xml"};
 const std::vector<THit> kHits = {
     {0, {"Music", "3", "7", "1500", "2500", "Hello world"}},
     {0, {"music", "-3", "-1", "-1500", " 20", "tab\tinside"}},

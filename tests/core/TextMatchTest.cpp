@@ -2,7 +2,6 @@
 // expressions with their messages, their bounds per text and their stop.
 
 #include <gtest/gtest.h>
-
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -29,22 +28,42 @@ std::string IcuFolded(const std::string& text) {
 TEST(FoldingTest, FoldsAsIcuFoldsTheWholeText) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"MUZIEK in de Stad", "muziek in de stad"},
-        {"Stra\xC3\x9F" "e", "strasse"},                       // ß becomes ss
-        {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},            // ÉTÉ: accents kept
-        {"\xE2\x84\xAA" "elvin", "kelvin"},                    // the Kelvin sign is a k
-        {"@AZ[`az{", "@az[`az{"},                              // only A to Z change
-        {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},              // Deseret, above U+FFFF
-        {"a\xFF" "B", "a\xEF\xBF\xBD" "b"},                    // a stray byte shows as U+FFFD
+        {"Stra\xC3\x9F"
+         "e",
+         "strasse"},                                 // ß becomes ss
+        {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},  // ÉTÉ: accents kept
+        {"\xE2\x84\xAA"
+         "elvin",
+         "kelvin"},                                // the Kelvin sign is a k
+        {"@AZ[`az{", "@az[`az{"},                  // only A to Z change
+        {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},  // Deseret, above U+FFFF
+        {"a\xFF"
+         "B",
+         "a\xEF\xBF\xBD"
+         "b"},  // a stray byte shows as U+FFFD
     };
     for (const auto& [text, folded] : cases) {
         EXPECT_EQ(Folded(text), folded) << text;
     }
     // Random texts of ASCII (eight bytes at a time and alone), Latin, Greek, Cyrillic, Armenian
     // and letters above U+FFFF, against ICU folding them whole.
-    const std::vector<std::string> pieces = {
-        "A", "b", "Z", "[", "HELLO WORLD", "\xC3\x9F", "\xC3\x84", "\xCE\xA3", "\xCF\x82",
-        "\xD0\x96", "\xD6\x87", "\xC4\xB0", "\xE1\xBA\x9E", "\xEF\xAC\x80", "\xF0\x9E\xA4\x80",
-        "\xE2\x84\xAB", "\xC7\x85"};
+    const std::vector<std::string> pieces = {"A",
+                                             "b",
+                                             "Z",
+                                             "[",
+                                             "HELLO WORLD",
+                                             "\xC3\x9F",
+                                             "\xC3\x84",
+                                             "\xCE\xA3",
+                                             "\xCF\x82",
+                                             "\xD0\x96",
+                                             "\xD6\x87",
+                                             "\xC4\xB0",
+                                             "\xE1\xBA\x9E",
+                                             "\xEF\xAC\x80",
+                                             "\xF0\x9E\xA4\x80",
+                                             "\xE2\x84\xAB",
+                                             "\xC7\x85"};
     std::mt19937 random(3);
     for (int t = 0; t < 2000; ++t) {
         std::string text;
@@ -63,8 +82,13 @@ TEST(FoldingTest, FindsAPlainTextIgnoringLetterCase) {
     const Case cases[] = {
         {"MUZIEK", "Hier is muziek.", true},
         {"muziek", "MUZIEK", true},
-        {"strasse", "Stra\xC3\x9F" "e", true},
-        {"stra\xC3\x9F" "e", "STRASSE", true},
+        {"strasse",
+         "Stra\xC3\x9F"
+         "e",
+         true},
+        {"stra\xC3\x9F"
+         "e",
+         "STRASSE", true},
         {"e", "\xC3\xA9", false},  // accents count
         {"", "", true},
         {"", "anything", true},
@@ -106,7 +130,10 @@ TEST(RegexTest, MatchesEachTextWithinItsOwnBoundsIgnoringCase) {
     };
     const std::vector<Case> cases = {
         {"MUZ.EK", {"hier is muziek"}, true},
-        {"strasse", {"STRA\xC3\x9F" "E"}, true},
+        {"strasse",
+         {"STRA\xC3\x9F"
+          "E"},
+         true},
         {"^12$", {"112", "12"}, true},
         {"^12$", {"112", "123"}, false},
         {"a.b", {"xa", "bx"}, false},  // no match across two texts
