@@ -8,13 +8,15 @@
 // 10,000 files), then times, each in a forked process of its own (its time, CPU time and peak
 // memory its own; the grid is built once, before):
 // - the sort of each column, ascending (and "Resulting text" descending), as a header click asks
-//   for it: SortedRows with the program's label comparison. Its floor: a stable sort of the row
-//   numbers by the column's raw bytes (memcmp), the plainest order there is;
+//   for it: SortedRows with the program's label comparison. Its floor: each cell read once for
+//   its first eight bytes, and a sort of the million (key, row) pairs, the work any sort of the
+//   column does at least. Beside it, the plain way: a stable sort of the row numbers comparing
+//   the cells' raw bytes (no label comparison, which would be slower still);
 // - filters as a keystroke asks for them (FilterRows): plain texts that keep many rows, few, or
 //   none (the dearest: every cell looked at), and regular expressions. The floor of a plain text:
 //   a case-sensitive std::string_view::find over the eight cells of each row; of a regular
 //   expression: the same find of the expression's longest literal (a floor, not the same work).
-// The floor and the program take turns in going first. Ratios are paired round by round.
+// The runs of a task take turns in going first. Ratios are paired round by round.
 //
 // Shapes of the texts ("Resulting text"): plain, sentences of Dutch words in ASCII, mostly
 // distinct; accented, the same with accented and Cyrillic words, so that folding and collation
@@ -152,8 +154,27 @@ TResultsGrid MakeGrid(const Options& o, const LabelCollator& collator) {
     return grid;
 }
 
-// The floor of a sort: row numbers in a stable order of the column's raw bytes.
+// The floor of a sort: each cell read once for a key of its first eight bytes (the file's place
+// for "#"), and the pairs of key and row sorted.
 long long FloorSort(const TResultsGrid& grid, std::size_t column, bool descending) {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keys(grid.RowCount());
+    for (std::size_t row = 0; row < keys.size(); ++row) {
+        std::uint64_t key = grid.File(row);
+        if (column != 0) {
+            const std::string_view cell = grid.Cell(column, row);
+            key = 0;
+            for (std::size_t b = 0; b < 8; ++b) {
+                key = key << 8 | (b < cell.size() ? static_cast<unsigned char>(cell[b]) : 0u);
+            }
+        }
+        keys[row] = {descending ? ~key : key, static_cast<std::uint32_t>(row)};
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys.front().second;
+}
+
+// The plain way to sort: row numbers in a stable order of the column's raw bytes.
+long long PlainSort(const TResultsGrid& grid, std::size_t column, bool descending) {
     std::vector<std::uint32_t> order(grid.RowCount());
     std::iota(order.begin(), order.end(), 0u);
     const auto bytes = [&](std::uint32_t row) {
@@ -191,6 +212,7 @@ struct Task {
     std::string name;
     std::function<long long()> program;
     std::function<long long()> floor;
+    std::function<long long()> plain;  // the plain way, where there is one
 };
 
 // The searches of --search, each against the single-label search.
@@ -346,7 +368,8 @@ int main(int argc, char** argv) {
              [&grid, &collator, state] {
                  return static_cast<long long>(SortedRows(grid, state, collator).front());
              },
-             [&grid, column, descending] { return FloorSort(grid, column, descending); }});
+             [&grid, column, descending] { return FloorSort(grid, column, descending); },
+             [&grid, column, descending] { return PlainSort(grid, column, descending); }});
     };
     for (std::size_t column = 0; column < grid.ColCount(); ++column) sortTask(column, false);
     sortTask(7, true);
@@ -366,7 +389,8 @@ int main(int argc, char** argv) {
                  return static_cast<long long>(
                      std::count(outcome.kept.begin(), outcome.kept.end(), std::uint8_t{1}));
              },
-             [&grid, literal] { return FloorFilter(grid, literal); }});
+             [&grid, literal] { return FloorFilter(grid, literal); },
+             {}});
     };
     filterTask("muziek", TFilterKind::kText, "muziek");
     filterTask("Label 07", TFilterKind::kText, "Label 07");
@@ -379,23 +403,23 @@ int main(int argc, char** argv) {
     const std::string allowed = CpusAllowed(&cpus);
     std::printf("CPUs allowed: %s (%d); load average %s\n\n", allowed.c_str(), cpus,
                 LoadAverage().c_str());
-    std::vector<TSeries> programs, floors;
+    std::vector<TSeries> programs, floors, plains;
     for (const Task& task : tasks) {
         programs.emplace_back(task.name);
         floors.emplace_back(task.name + " (floor)");
+        plains.emplace_back(task.name + " (plain byte sort)");
     }
     for (int round = 0; round < o.rounds; ++round) {
         for (std::size_t t = 0; t < tasks.size(); ++t) {
             if (!o.only.empty() && tasks[t].name.find(o.only) == std::string::npos) continue;
-            const auto run = [](const std::function<long long()>& work) {
-                return Measure([&work](double&) { return work(); });
-            };
-            if (round % 2 == 0) {
-                programs[t].samples.push_back(run(tasks[t].program));
-                floors[t].samples.push_back(run(tasks[t].floor));
-            } else {
-                floors[t].samples.push_back(run(tasks[t].floor));
-                programs[t].samples.push_back(run(tasks[t].program));
+            std::vector<std::pair<TSeries*, const std::function<long long()>*>> runs = {
+                {&programs[t], &tasks[t].program}, {&floors[t], &tasks[t].floor}};
+            if (tasks[t].plain) runs.push_back({&plains[t], &tasks[t].plain});
+            // Each run goes first in turn.
+            for (std::size_t k = 0; k < runs.size(); ++k) {
+                const auto& [series, work] =
+                    runs[(k + static_cast<std::size_t>(round)) % runs.size()];
+                series->samples.push_back(Measure([work = work](double&) { return (*work)(); }));
             }
         }
     }
@@ -406,6 +430,11 @@ int main(int argc, char** argv) {
         runs.push_back(&programs[t]);
         runs.push_back(&floors[t]);
         ratios.push_back(Paired(tasks[t].name + " / floor", programs[t], {&floors[t]}));
+        if (!plains[t].Empty()) {
+            runs.push_back(&plains[t]);
+            ratios.push_back(
+                Paired(tasks[t].name + " / plain byte sort", programs[t], {&plains[t]}));
+        }
         std::printf("%s: %lld\n", tasks[t].name.c_str(), programs[t].samples.front().count);
     }
     std::printf("\n");
