@@ -1,6 +1,7 @@
 #include "core/Collation.h"
 
 #include <unicode/ucol.h>
+#include <unicode/uiter.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 #include <unicode/uvernum.h>
@@ -159,6 +160,27 @@ std::string LabelCollator::SortKey(std::string_view text) const {
     // The key ends in a zero byte that no other byte of it equals; leaving it out keeps the order.
     const std::size_t used = size > 0 ? static_cast<std::size_t>(size) - 1 : 0;
     return std::string(reinterpret_cast<const char*>(key.data()), used);
+}
+
+std::size_t LabelCollator::KeyPrefix(std::string_view text, unsigned char* out,
+                                     std::size_t size) const {
+    UCharIterator iterator;
+    if (IsValidUtf8(text)) {
+        uiter_setUTF8(&iterator, text.data(), static_cast<int32_t>(text.size()));
+    } else {
+        // Stray bytes as Compare and SortKey read them.
+        const int32_t length = ToUtf16(text, impl_->utf16);
+        uiter_setString(&iterator, impl_->utf16.data(), length);
+    }
+    uint32_t state[2] = {0, 0};
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t written =
+        ucol_nextSortKeyPart(impl_->collator, &iterator, state, out,
+                             static_cast<int32_t>(std::min<std::size_t>(size, INT32_MAX)), &status);
+    if (U_FAILURE(status)) {
+        throw Error(std::string("Cannot compare texts: ") + u_errorName(status));
+    }
+    return static_cast<std::size_t>(written);
 }
 
 }  // namespace gleanor

@@ -3,6 +3,7 @@
 // case ignored, accents kept). It orders the found-files list (paths it ties by their bytes) and
 // matches label names against the search word.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,11 @@ public:
     bool Equal(std::string_view a, std::string_view b) const { return Compare(a, b) == 0; }
     // A key whose byte order (std::string comparison) agrees with Compare.
     std::string SortKey(std::string_view text) const;
+    // The first bytes of a key whose byte order agrees with Compare, at most `size` of them,
+    // written to `out`; returns how many. Prefixes that differ order their texts; equal prefixes
+    // shorter than `size` are whole keys, and their texts compare equal; equal prefixes of
+    // `size` bytes leave the order to Compare. Cheaper than SortKey for long texts.
+    std::size_t KeyPrefix(std::string_view text, unsigned char* out, std::size_t size) const;
     // True when a goes before b in a total order: by Compare, and texts that Compare ties (such
     // as two spellings in different letter case) by their bytes.
     bool Before(std::string_view a, std::string_view b) const {

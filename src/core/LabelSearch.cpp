@@ -161,27 +161,12 @@ void AddHitRow(const pugi::xml_node& node,
     results.AddRow(file, values, filled);
 }
 
-}  // namespace
-
-TSearchCounts SearchLabel(const std::string& zoekwoord,
-                          const std::shared_ptr<const TFoundFiles>& files, TResultsGrid& results,
-                          TLines* log, xml::mijn_labels::IXMLMijnlabelsType& mijnLabels,
-                          TWork* work, std::vector<TSkippedFile>* skipped) {
-    const LabelCollator& collator = files->Collator();
-    // Equality with the search word depends on the name's text alone, so the collator is asked
-    // once per distinct name, however many entries carry it.
-    std::deque<std::string> seen;  // the distinct names met, where the keys of `matches` point
-    std::unordered_map<std::string_view, bool> matches;
-    auto isMatch = [&](std::string_view naam) {
-        if (naam == zoekwoord) return true;
-        auto found = matches.find(naam);
-        if (found == matches.end()) {
-            const std::string& stored = seen.emplace_back(naam);
-            found = matches.emplace(stored, collator.Equal(zoekwoord, stored)).first;
-        }
-        return found->second;
-    };
-
+// The search, with `isMatch` telling the names looked for.
+template <class IsMatch>
+TSearchCounts SearchEntries(IsMatch& isMatch, const std::shared_ptr<const TFoundFiles>& files,
+                            TResultsGrid& results, TLines* log,
+                            xml::mijn_labels::IXMLMijnlabelsType& mijnLabels, TWork* work,
+                            std::vector<TSkippedFile>* skipped) {
     const std::size_t fileCount = files->Count();
     if (work) work->Begin(fileCount);
     TSearchCounts counts;
@@ -232,6 +217,50 @@ TSearchCounts SearchLabel(const std::string& zoekwoord,
     }
     if (work) work->Done();
     return counts;
+}
+
+}  // namespace
+
+TSearchCounts SearchLabel(const std::string& zoekwoord,
+                          const std::shared_ptr<const TFoundFiles>& files, TResultsGrid& results,
+                          TLines* log, xml::mijn_labels::IXMLMijnlabelsType& mijnLabels,
+                          TWork* work, std::vector<TSkippedFile>* skipped) {
+    const LabelCollator& collator = files->Collator();
+    // Equality with the search word depends on the name's text alone, so the collator is asked
+    // once per distinct name, however many entries carry it.
+    std::deque<std::string> seen;  // the distinct names met, where the keys of `matches` point
+    std::unordered_map<std::string_view, bool> matches;
+    auto isMatch = [&](std::string_view naam) {
+        if (naam == zoekwoord) return true;
+        auto found = matches.find(naam);
+        if (found == matches.end()) {
+            const std::string& stored = seen.emplace_back(naam);
+            found = matches.emplace(stored, collator.Equal(zoekwoord, stored)).first;
+        }
+        return found->second;
+    };
+    return SearchEntries(isMatch, files, results, log, mijnLabels, work, skipped);
+}
+
+TSearchCounts SearchLabels(TLabelMatcher& matcher, const std::shared_ptr<const TFoundFiles>& files,
+                           TResultsGrid& results, TLines* log,
+                           xml::mijn_labels::IXMLMijnlabelsType& mijnLabels, TWork* work,
+                           std::vector<TSkippedFile>* skipped) {
+    if (const std::string* single = matcher.SingleLabel()) {
+        return SearchLabel(*single, files, results, log, mijnLabels, work, skipped);
+    }
+    // As above: the matcher is asked once per distinct name.
+    std::deque<std::string> seen;
+    std::unordered_map<std::string_view, bool> matches;
+    auto isMatch = [&](std::string_view naam) {
+        auto found = matches.find(naam);
+        if (found == matches.end()) {
+            const std::string& stored = seen.emplace_back(naam);
+            found = matches.emplace(stored, matcher.Matches(stored)).first;
+        }
+        return found->second;
+    };
+    return SearchEntries(isMatch, files, results, log, mijnLabels, work, skipped);
 }
 
 }  // namespace gleanor

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/FoundFiles.h"
+#include "core/LabelMatcher.h"
 #include "core/ResultsGrid.h"
 #include "core/StringGrid.h"
 #include "core/Work.h"
@@ -68,5 +69,13 @@ TSearchCounts SearchLabel(const std::string& zoekwoord,
                           const std::shared_ptr<const TFoundFiles>& files, TResultsGrid& results,
                           TLines* log, xml::mijn_labels::IXMLMijnlabelsType& mijnLabels,
                           TWork* work = nullptr, std::vector<TSkippedFile>* skipped = nullptr);
+
+// The same search for every entry whose name `matcher` accepts (several labels or a pattern), in
+// one pass over the files, with the same rows, counts, log, stops and skips. A matcher of one
+// label runs SearchLabel() for it. The matcher is used on the calling thread only.
+TSearchCounts SearchLabels(TLabelMatcher& matcher, const std::shared_ptr<const TFoundFiles>& files,
+                           TResultsGrid& results, TLines* log,
+                           xml::mijn_labels::IXMLMijnlabelsType& mijnLabels, TWork* work = nullptr,
+                           std::vector<TSkippedFile>* skipped = nullptr);
 
 }  // namespace gleanor

@@ -102,6 +102,11 @@ std::int64_t StrToInt64(std::string_view text) {
     return value;
 }
 
+bool IsInt64Numeral(std::string_view text, std::int64_t& value) {
+    return ReadInteger(text, kCellForm, std::numeric_limits<std::int64_t>::min(),
+                       std::numeric_limits<std::int64_t>::max(), value) == TIntegerRead::kOk;
+}
+
 void SaveResults(const std::string& fnSave, const std::string& zoekwoord,
                  const TStringGrid& results, const std::string& datum, std::string& fnExcel,
                  TLines& log) {

@@ -34,6 +34,8 @@ std::string TextFilePathFor(const std::string& fnSave);
 // QuotedValue() gives it.
 std::int32_t StrToInt(std::string_view text);
 std::int64_t StrToInt64(std::string_view text);
+// True when the text is such a numeral and fits 64 bits; its value goes to `value`.
+bool IsInt64Numeral(std::string_view text, std::int64_t& value);
 
 // Writes the results document at `fnSave` (date `datum`, search word, `found` = number of rows,
 // one `bestand` per grid row), sets `fnExcel` to TextFilePathFor(fnSave), writes the text file

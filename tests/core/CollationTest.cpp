@@ -104,6 +104,50 @@ TEST(LabelCollator, SortKeysMatchCompareOnEveryPair) {
     EXPECT_EQ(collator.SortKey(longText + "\xC3\xA9"), collator.SortKey(longText + "\xC3\x89"));
 }
 
+// A key's first bytes order texts as Compare does wherever they differ, and whole short keys
+// that are equal belong to equal texts.
+TEST(LabelCollator, KeyPrefixesAgreeWithCompare) {
+    const LabelCollator collator("sv_SE");
+    const std::string beginning = "The same beginning for a long while, ";
+    const std::vector<std::string> texts = {"",
+                                            "a",
+                                            "A",
+                                            "\xC3\xA4",
+                                            "z",
+                                            "e\xCC\x81",
+                                            "\xC3\xA9",
+                                            "ab\xFF",
+                                            "ab\xFE",
+                                            "ab",
+                                            beginning,
+                                            beginning + "a",
+                                            beginning + "A",
+                                            beginning + "\xFF",
+                                            beginning + "b",
+                                            "the same beginning for a long while, b",
+                                            "\xE4\xB8\xAD\xE6\x96\x87",
+                                            "a\xC2\xAD"};
+    for (const std::size_t size : {std::size_t{4}, std::size_t{24}}) {
+        for (const auto& a : texts) {
+            for (const auto& b : texts) {
+                unsigned char keyA[24], keyB[24];
+                const std::size_t lengthA = collator.KeyPrefix(a, keyA, size);
+                const std::size_t lengthB = collator.KeyPrefix(b, keyB, size);
+                ASSERT_LE(lengthA, size);
+                const std::string prefixA(reinterpret_cast<char*>(keyA), lengthA);
+                const std::string prefixB(reinterpret_cast<char*>(keyB), lengthB);
+                const int byCompare = Sign(collator.Compare(a, b));
+                SCOPED_TRACE(testing::Message() << '"' << a << "\" vs \"" << b << "\" in " << size);
+                if (prefixA != prefixB) {
+                    EXPECT_EQ(Sign(prefixA.compare(prefixB)), byCompare);
+                } else if (lengthA < size) {
+                    EXPECT_EQ(byCompare, 0);
+                }
+            }
+        }
+    }
+}
+
 // Before is a total order: the comparison first, then bytes where it ties.
 TEST(LabelCollator, BeforeOrdersTiesByBytes) {
     const LabelCollator collator("");

@@ -1,5 +1,9 @@
 #include "core/LabelledFiles.h"
 
+#include <algorithm>
+#include <memory>
+#include <string_view>
+
 #include "core/LabelSearch.h"
 
 namespace gleanor::test {
@@ -76,6 +80,22 @@ TStringGrid ResultsGrid(const std::vector<std::vector<std::string>>& rows) {
     TStringGrid grid(ResultsGridHeaders(), rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (std::size_t c = 0; c < rows[r].size(); ++c) grid.SetCell(c, r, rows[r][c]);
+    }
+    return grid;
+}
+
+TResultsGrid HitsGrid(const LabelCollator& collator, const std::vector<std::string>& paths,
+                      const std::vector<THit>& hits) {
+    auto files = std::make_shared<TFoundFiles>(collator);
+    files->AddAll(paths);
+    TResultsGrid grid;
+    grid.Reset(files);
+    for (const THit& hit : hits) {
+        const auto& items = files->Items();
+        const auto file = std::find(items.begin(), items.end(), paths.at(hit.path)) - items.begin();
+        std::string_view values[TResultsGrid::kValues];
+        for (std::size_t v = 0; v < hit.values.size(); ++v) values[v] = hit.values[v];
+        grid.AddRow(static_cast<std::uint32_t>(file), values, static_cast<int>(hit.values.size()));
     }
     return grid;
 }

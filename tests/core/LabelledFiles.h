@@ -36,4 +36,16 @@ extern const std::vector<std::vector<std::string>> kResultsRows;
 // A results grid holding these rows (eight cells each).
 TStringGrid ResultsGrid(const std::vector<std::vector<std::string>>& rows);
 
+// One row of a search's results: the labelled file's place in the paths given to HitsGrid, and
+// the entry's values (naam, startrij, eindrij, starttijd, eindtijd, tekst); fewer values for a
+// row whose reading stopped part-way.
+struct THit {
+    std::size_t path;
+    std::vector<std::string> values;
+};
+
+// A results grid as a search over `paths` (listed under `collator`) leaves it with these hits.
+TResultsGrid HitsGrid(const LabelCollator& collator, const std::vector<std::string>& paths,
+                      const std::vector<THit>& hits);
+
 }  // namespace gleanor::test
