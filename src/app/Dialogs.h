@@ -39,6 +39,9 @@ public:
     // Modal warning box titled `title` with the message and one OK button: work that ended but
     // passed something over.
     virtual void ShowWarning(const QString& title, const QString& message) = 0;
+    // Opens the file or folder at `path` with the desktop's default application for it, without
+    // waiting for it; false when the desktop could not.
+    virtual bool OpenWithDesktop(const QString& path) = 0;
 };
 
 }  // namespace gleanor
