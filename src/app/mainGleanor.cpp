@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -422,6 +423,9 @@ void TformGleanor::BuildAvailableLabelsTab() {
     AddWithMargins(layout, Label2, 5, 20, 5, 5);
     laZoekOp = new QLabel(QStringLiteral("Search word"), gbSearch);
     laZoekOp->setFont(Bold(laZoekOp->font()));
+    // Several labels or a pattern take a few lines of the narrow box.
+    laZoekOp->setWordWrap(true);
+    laZoekOp->setTextFormat(Qt::PlainText);
     AddWithMargins(layout, laZoekOp, 5, 0, 5, 5);
     btZoekLabels = new QPushButton(ImageLijst(QStringLiteral("search")),
                                    QStringLiteral("Search for files with this label"), gbSearch);
@@ -727,6 +731,17 @@ void TformGleanor::ConnectHandlers() {
             RunHandler([this, column, row] { sgZoekResultatenCellClick(column, row); });
         }
     });
+    // Rows selected from the keyboard (Shift+arrows, Ctrl+A) count as well as clicked ones.
+    connect(
+        sgZoekResultaten->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+            std::vector<int> rows;
+            for (const QModelIndex& selected : sgZoekResultaten->selectionModel()->selectedRows()) {
+                rows.push_back(selected.row());
+            }
+            if (rows.size() < 2) return;  // one row is taken by its click
+            std::sort(rows.begin(), rows.end());
+            RunHandler([this, rows] { sgZoekResultatenSelect(rows); });
+        });
     wire(edPattern, &QLineEdit::textChanged, &TformGleanor::edPatternChange);
     wire(cbPatternRegex, &QCheckBox::toggled, &TformGleanor::edPatternChange);
     wire(edFilter, &QLineEdit::textChanged, &TformGleanor::edFilterChange);

@@ -138,6 +138,12 @@ TEST_F(HitsTest, SeveralSelectedLabelsAreSearchedInOnePassAndNamedSafely) {
     EXPECT_EQ(ui.laZoekOp->text(), "speech");
     Search();
     EXPECT_EQ(Shown(), (Hits{"speech 2"}));
+
+    // Rows selected from the keyboard count too.
+    ui.sgZoekResultaten->selectAll();
+    EXPECT_EQ(ui.laZoekOp->text(), "music, speech, wind, noise");
+    Search();
+    EXPECT_EQ(Shown().size(), 6u);
 }
 
 TEST_F(HitsTest, APatternFiltersTheCatalogueAndSearchesEveryLabelItMatches) {
