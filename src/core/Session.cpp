@@ -738,6 +738,8 @@ TSearchState TSession::CurrentSearchState() const {
 
 void TSession::TakeSearchState(TSearchState& state) {
     zoekwoord_ = state.zoekwoord;
+    // The batch leaves its last label as the search word, which is then what the search is for.
+    if (target_ && zoekwoord_ != target_->SearchWord()) target_.reset();
     fnSave_ = state.fnSave;
     fnExcel_ = state.fnExcel;
     shown_.filesFound = state.filesFoundText;

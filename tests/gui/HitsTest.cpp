@@ -148,6 +148,8 @@ TEST_F(HitsTest, SeveralSelectedLabelsAreSearchedInOnePassAndNamedSafely) {
 
 TEST_F(HitsTest, APatternFiltersTheCatalogueAndSearchesEveryLabelItMatches) {
     TformGleanor& w = Window();
+    QAbstractItemModelTester tester(ui.sgZoekResultaten->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     QLineEdit* pattern = Find<QLineEdit>("edPattern");
     pattern->setText(QStringLiteral("*N*"));
     EXPECT_EQ(CatalogueShown(), (QStringList{"wind", "noise"}));
