@@ -69,8 +69,7 @@ protected:
 TEST_F(SessionTest, SettingsAreCreatedReadChosenAndSavedWithoutAWindow) {
     EXPECT_EQ(session_.Start(), nullptr);
     const std::string folder = config_.Path() + "/Gleanor/";
-    EXPECT_EQ(session_.Shown().settingsFileReport,
-              "Settingfile " + SettingsFile() + " succesful created");
+    EXPECT_EQ(session_.Shown().settingsFileReport, "Settingfile " + SettingsFile() + " succesful created");
     EXPECT_EQ(session_.LeesDir(), folder);
     EXPECT_EQ(session_.SchrijfDir(), "/");
     EXPECT_EQ(session_.Shown().readDirectory, folder);
@@ -89,8 +88,7 @@ TEST_F(SessionTest, SettingsAreCreatedReadChosenAndSavedWithoutAWindow) {
 
     const unsigned long long shown = session_.Shown().settingsShown;
     session_.SaveSettings("My title", "Mine");
-    EXPECT_EQ(session_.Shown().settingsFileReport,
-              "Settingfile gleanorsetting.xml correctly saved.");
+    EXPECT_EQ(session_.Shown().settingsFileReport, "Settingfile gleanorsetting.xml correctly saved.");
     EXPECT_GT(session_.Shown().settingsShown, shown);
     EXPECT_EQ(session_.LeesDir(), work_.Path() + "/");
     EXPECT_EQ(session_.SchrijfDir(), "/");
@@ -101,8 +99,7 @@ TEST_F(SessionTest, SettingsAreCreatedReadChosenAndSavedWithoutAWindow) {
 
     TSession again;
     again.Start();
-    EXPECT_EQ(again.Shown().settingsFileReport,
-              "Settingfile " + SettingsFile() + " succesful read");
+    EXPECT_EQ(again.Shown().settingsFileReport, "Settingfile " + SettingsFile() + " succesful read");
     EXPECT_EQ(again.Settings().progTitle, "My title");
     EXPECT_EQ(again.LeesDir(), work_.Path() + "/");
     EXPECT_EQ(ReadFile(SettingsFile()), saved);
