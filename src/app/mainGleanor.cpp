@@ -859,7 +859,12 @@ void TformGleanor::RefreshViews() {
         // A new search: its rows in search order, under the filter the field still holds.
         shownHitsResets_ = session_.HitsResets();
         DropArranging();
-        if (!edFilter->text().isEmpty()) edFilterChange();
+        // Shown after a handler's own error, if any: nothing may leave here for the event loop.
+        try {
+            if (!edFilter->text().isEmpty()) edFilterChange();
+        } catch (...) {
+            dialogs_.ShowError(Q(ErrorText(std::current_exception())));
+        }
     }
     sgFilesMetLabelModel->Refresh();
     const TSortState& sort = session_.Hits().Sort();
