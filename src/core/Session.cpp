@@ -497,9 +497,21 @@ void TSession::LoadCatalogue(const std::string& path) {
         deLabels_ = xml::de_labels::LoadLabels(path);
         gleanor::FillAvailableLabels(*deLabels_, catalogue_);
     } catch (Error& e) {
+        RefilterCatalogue();
         e.SetFile(path);
         throw;
     }
+    RefilterCatalogue();
+}
+
+void TSession::RefilterCatalogue() {
+    if (!catalogueFiltered_) return;
+    TPatternError error;
+    const std::unique_ptr<TLabelMatcher> matcher =
+        catalogueRegex_ ? TLabelMatcher::ForRegex(cataloguePattern_, error)
+                        : TLabelMatcher::ForGlob(cataloguePattern_, LabelCollator::Instance());
+    catalogueRows_ = MatchingCatalogueRows(catalogue_, *matcher);
+    ++catalogueChanges_;
 }
 
 void TSession::ChooseReadDirectory(const std::optional<std::string>& folder) {
@@ -611,6 +623,8 @@ void TSession::SetCataloguePattern(const std::string& text, bool regex) {
         TargetLabels(clickedLabels_);
     } else {
         catalogueFiltered_ = true;
+        cataloguePattern_ = text;
+        catalogueRegex_ = regex;
         catalogueRows_ = MatchingCatalogueRows(catalogue_, *matcher);
         TargetMatcher(std::move(matcher));
     }

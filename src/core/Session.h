@@ -274,6 +274,8 @@ private:
     void TargetMatcher(std::unique_ptr<TLabelMatcher> matcher);
     // Every row of a new results grid shown in search order.
     void ResetHits();
+    // The rows the pattern keeps of a catalogue loaded anew.
+    void RefilterCatalogue();
 
     TSettingsStore settings_;
     TShown shown_;
@@ -295,6 +297,8 @@ private:
     std::vector<std::string> clickedLabels_;    // the rows clicked last, under a pattern
     std::vector<std::uint32_t> catalogueRows_;  // shown under a pattern
     bool catalogueFiltered_ = false;
+    std::string cataloguePattern_;  // while filtered: the pattern, and whether a regex
+    bool catalogueRegex_ = false;
     unsigned long long catalogueChanges_ = 0;
     THitsView hits_;
     unsigned long long hitsChanges_ = 0;

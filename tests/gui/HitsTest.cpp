@@ -171,9 +171,17 @@ TEST_F(HitsTest, APatternFiltersTheCatalogueAndSearchesEveryLabelItMatches) {
     Search();
     EXPECT_EQ(Shown(), (Hits{"speech 2", "wind 5"}));
 
+    // A catalogue opened anew is shown under the pattern too.
+    work.Write("cat2.xml",
+               "<labels><label><naam>wisp</naam></label><label><naam>music</naam>"
+               "</label><label><naam>spin</naam></label></labels>");
+    dialogs.Confirm(Kind::Open, Q(work.PathOf("cat2.xml")));
+    ui.miOpenAvialable->trigger();
+    EXPECT_EQ(CatalogueShown(), (QStringList{"wisp", "spin"}));
+
     // Emptied, the grid shows every label and the search word is the row clicked last.
     pattern->clear();
-    EXPECT_EQ(CatalogueShown().size(), 4);
+    EXPECT_EQ(CatalogueShown().size(), 3);
     EXPECT_EQ(ui.laZoekOp->text(), "noise");
 }
 
