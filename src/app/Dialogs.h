@@ -39,6 +39,10 @@ public:
     // Modal warning box titled `title` with the message and one OK button: work that ended but
     // passed something over.
     virtual void ShowWarning(const QString& title, const QString& message) = 0;
+    // Opens the file or folder at `path` with the desktop's default application for it, without
+    // waiting for it; false when the desktop could not. Dialogs without a desktop (a corpus
+    // bench's) open nothing.
+    virtual bool OpenWithDesktop(const QString& /*path*/) { return false; }
 };
 
 }  // namespace gleanor

@@ -3,12 +3,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -38,6 +43,7 @@
 #include "app/JobRunner.h"
 #include "app/MenuBarStyle.h"
 #include "app/PanelFrame.h"
+#include "app/ShownGridSources.h"
 #include "app/StringGridModel.h"
 #include "app/StringListModel.h"
 #include "app/WindowGeometry.h"
@@ -45,6 +51,7 @@
 #include "core/LabelSearch.h"
 #include "core/Paths.h"
 #include "core/ProgressText.h"
+#include "core/ShownRows.h"
 #include "documents/Errors.h"
 
 namespace gleanor {
@@ -161,12 +168,13 @@ void SetUpGrid(QTableView* view, QAbstractItemModel* model, const std::vector<in
 
 TformGleanor::TformGleanor(IDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs) {
-    sgZoekResultatenModel = std::make_unique<TGridModel>(
-        std::make_unique<TGridSourceOf<TStringGrid>>(session_.Catalogue()));
-    sgFilesMetLabelModel = std::make_unique<TGridModel>(
-        std::make_unique<TGridSourceOf<TResultsGrid>>(session_.Results()));
+    sgZoekResultatenModel =
+        std::make_unique<TGridModel>(std::make_unique<TShownCatalogueSource>(session_));
+    sgFilesMetLabelModel =
+        std::make_unique<TGridModel>(std::make_unique<TShownResultsSource>(session_));
     lbLabelfilesModel = std::make_unique<TStringListModel>();
     runner_ = new TJobRunner(this);
+    arrangeRunner_ = new TJobRunner(this);
     BuildLayout();
     ConnectHandlers();
     FormCreate();
@@ -179,6 +187,8 @@ TformGleanor::~TformGleanor() {
     } catch (...) {
         std::cerr << "gleanor: " << ErrorText(std::current_exception()) << std::endl;
     }
+    // A sort or filter reads the session, which goes before the runner does.
+    DropArranging();
     SetBusy(false);
 }
 
@@ -413,6 +423,9 @@ void TformGleanor::BuildAvailableLabelsTab() {
     AddWithMargins(layout, Label2, 5, 20, 5, 5);
     laZoekOp = new QLabel(QStringLiteral("Search word"), gbSearch);
     laZoekOp->setFont(Bold(laZoekOp->font()));
+    // Several labels or a pattern take a few lines of the narrow box.
+    laZoekOp->setWordWrap(true);
+    laZoekOp->setTextFormat(Qt::PlainText);
     AddWithMargins(layout, laZoekOp, 5, 0, 5, 5);
     btZoekLabels = new QPushButton(ImageLijst(QStringLiteral("search")),
                                    QStringLiteral("Search for files with this label"), gbSearch);
@@ -445,18 +458,92 @@ void TformGleanor::BuildAvailableLabelsTab() {
     AddWithMargins(layout, laAantalGevondenItems, 5, 5, 5, 5);
     tabLayout->addWidget(gbSearch);
 
-    sgZoekResultaten = new QTableView(tibeschikbareLabelsVolledig);
+    // Right of the search box: the pattern field above the catalogue grid.
+    auto* right = new QWidget(tibeschikbareLabelsVolledig);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    paPattern = new QWidget(right);
+    auto* patternLayout = new QHBoxLayout(paPattern);
+    patternLayout->setContentsMargins(5, 4, 5, 4);
+    auto* patternLabel = new QLabel(QStringLiteral("Labels matching:"), paPattern);
+    edPattern = new QLineEdit(paPattern);
+    edPattern->setPlaceholderText(QStringLiteral("a pattern: * any characters, ? one"));
+    edPattern->setClearButtonEnabled(true);
+    edPattern->setToolTip(
+        QStringLiteral("Shows the labels the pattern matches; the search then looks for every "
+                       "label it matches in the files, also labels not in this list"));
+    patternLabel->setBuddy(edPattern);
+    cbPatternRegex = new QCheckBox(QStringLiteral("Regular expression"), paPattern);
+    laPatternMessage = new QLabel(paPattern);
+    laPatternMessage->setTextFormat(Qt::PlainText);
+    laPatternMessage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    laPatternMessage->setStyleSheet(QStringLiteral("color: #b00020;"));
+    patternLayout->addWidget(patternLabel);
+    patternLayout->addWidget(edPattern, 1);
+    patternLayout->addWidget(cbPatternRegex);
+    patternLayout->addWidget(laPatternMessage, 1);
+    rightLayout->addWidget(paPattern);
+
+    sgZoekResultaten = new QTableView(right);
     SetUpGrid(sgZoekResultaten, sgZoekResultatenModel.get(), {25, 79, 95, 183, 663, 0});
-    tabLayout->addWidget(sgZoekResultaten, 1);
+    // Ctrl- and Shift-click select several labels, searched for together.
+    sgZoekResultaten->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgZoekResultaten->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    rightLayout->addWidget(sgZoekResultaten, 1);
+    tabLayout->addWidget(right, 1);
 }
 
 void TformGleanor::BuildFilesMetLabelTab() {
     tiFilesMetLabel = new QWidget;
     auto* layout = new QVBoxLayout(tiFilesMetLabel);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    paFilter = new QWidget(tiFilesMetLabel);
+    auto* filterLayout = new QHBoxLayout(paFilter);
+    filterLayout->setContentsMargins(5, 4, 5, 4);
+    auto* filterLabel = new QLabel(QStringLiteral("Show rows containing:"), paFilter);
+    edFilter = new QLineEdit(paFilter);
+    edFilter->setPlaceholderText(QStringLiteral("text in any column, letter case ignored"));
+    edFilter->setClearButtonEnabled(true);
+    filterLabel->setBuddy(edFilter);
+    cbFilterRegex = new QCheckBox(QStringLiteral("Regular expression"), paFilter);
+    laFilterMessage = new QLabel(paFilter);
+    laFilterMessage->setTextFormat(Qt::PlainText);
+    laFilterMessage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    laFilterMessage->setStyleSheet(QStringLiteral("color: #b00020;"));
+    laShownCount = new QLabel(paFilter);
+    laShownCount->setTextFormat(Qt::PlainText);
+    btSaveShown = new QPushButton(ImageLijst(QStringLiteral("save-disk")),
+                                  QStringLiteral("Save shown rows"), paFilter);
+    btSaveShown->setToolTip(
+        QStringLiteral("Save the rows shown, in the order shown, as \"Save results\" saves all"));
+    filterLayout->addWidget(filterLabel);
+    filterLayout->addWidget(edFilter, 1);
+    filterLayout->addWidget(cbFilterRegex);
+    filterLayout->addWidget(laFilterMessage, 1);
+    filterLayout->addWidget(laShownCount);
+    filterLayout->addWidget(btSaveShown);
+    layout->addWidget(paFilter);
+
     sgFilesMetLabel = new QTableView(tiFilesMetLabel);
     SetUpGrid(sgFilesMetLabel, sgFilesMetLabelModel.get(), {25, 359, 135, 63, 68, 122, 127, 802});
-    layout->addWidget(sgFilesMetLabel);
+    sgFilesMetLabel->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgFilesMetLabel->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The header sorts: the indicator shows the session's sort, never the view's own.
+    sgFilesMetLabel->horizontalHeader()->setSectionsClickable(true);
+    sgFilesMetLabel->horizontalHeader()->setSortIndicatorShown(true);
+    sgFilesMetLabel->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    sgFilesMetLabel->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(sgFilesMetLabel, 1);
+
+    pmHits = new QMenu(sgFilesMetLabel);
+    miOpenHit = pmHits->addAction(QStringLiteral("Open file"));
+    miShowHitFolder = pmHits->addAction(QStringLiteral("Show folder"));
+    pmHits->addSeparator();
+    miCopyHitPath = pmHits->addAction(QStringLiteral("Copy path"));
+    miCopyHitRows = pmHits->addAction(QStringLiteral("Copy rows"));
 }
 
 void TformGleanor::BuildRommelTab() {
@@ -583,6 +670,21 @@ void TformGleanor::ConnectHandlers() {
         {laAantalGevondenItems, "laAantalGevondenItems"},
         {sgZoekResultaten, "sgZoekResultaten"},
         {sgFilesMetLabel, "sgFilesMetLabel"},
+        {paPattern, "paPattern"},
+        {edPattern, "edPattern"},
+        {cbPatternRegex, "cbPatternRegex"},
+        {laPatternMessage, "laPatternMessage"},
+        {paFilter, "paFilter"},
+        {edFilter, "edFilter"},
+        {cbFilterRegex, "cbFilterRegex"},
+        {laFilterMessage, "laFilterMessage"},
+        {laShownCount, "laShownCount"},
+        {btSaveShown, "btSaveShown"},
+        {pmHits, "pmHits"},
+        {miOpenHit, "miOpenHit"},
+        {miShowHitFolder, "miShowHitFolder"},
+        {miCopyHitPath, "miCopyHitPath"},
+        {miCopyHitRows, "miCopyHitRows"},
         {meRommel, "meRommel"},
         {paProgress, "paProgress"},
         {pbProgress, "pbProgress"},
@@ -617,7 +719,60 @@ void TformGleanor::ConnectHandlers() {
     connect(sgZoekResultaten, &QTableView::clicked, this, [this](const QModelIndex& index) {
         const int column = index.column();
         const int row = index.row();
-        RunHandler([this, column, row] { sgZoekResultatenCellClick(column, row); });
+        // A Ctrl- or Shift-click that leaves several rows selected searches for all of them.
+        std::vector<int> rows;
+        for (const QModelIndex& selected : sgZoekResultaten->selectionModel()->selectedRows()) {
+            rows.push_back(selected.row());
+        }
+        std::sort(rows.begin(), rows.end());
+        if (rows.size() > 1 && std::binary_search(rows.begin(), rows.end(), row)) {
+            RunHandler([this, rows] { sgZoekResultatenSelect(rows); });
+        } else {
+            RunHandler([this, column, row] { sgZoekResultatenCellClick(column, row); });
+        }
+    });
+    // Rows selected from the keyboard (Shift+arrows, Ctrl+A) count as well as clicked ones.
+    connect(
+        sgZoekResultaten->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+            std::vector<int> rows;
+            for (const QModelIndex& selected : sgZoekResultaten->selectionModel()->selectedRows()) {
+                rows.push_back(selected.row());
+            }
+            if (rows.size() < 2) return;  // one row is taken by its click
+            std::sort(rows.begin(), rows.end());
+            RunHandler([this, rows] { sgZoekResultatenSelect(rows); });
+        });
+    wire(edPattern, &QLineEdit::textChanged, &TformGleanor::edPatternChange);
+    wire(cbPatternRegex, &QCheckBox::toggled, &TformGleanor::edPatternChange);
+    wire(edFilter, &QLineEdit::textChanged, &TformGleanor::edFilterChange);
+    wire(cbFilterRegex, &QCheckBox::toggled, &TformGleanor::edFilterChange);
+    wire(btSaveShown, &QPushButton::clicked, &TformGleanor::btSaveShownClick);
+    wire(miOpenHit, &QAction::triggered, &TformGleanor::miOpenHitClick);
+    wire(miShowHitFolder, &QAction::triggered, &TformGleanor::miShowHitFolderClick);
+    wire(miCopyHitPath, &QAction::triggered, &TformGleanor::miCopyHitPathClick);
+    wire(miCopyHitRows, &QAction::triggered, &TformGleanor::miCopyHitRowsClick);
+    connect(
+        sgFilesMetLabel->horizontalHeader(), &QHeaderView::sectionClicked, this,
+        [this](int column) { RunHandler([this, column] { sgFilesMetLabelHeaderClick(column); }); });
+    connect(sgFilesMetLabel, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        const int row = index.row();
+        RunHandler([this, row] { sgFilesMetLabelDblClick(row); });
+    });
+    connect(sgFilesMetLabel, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = sgFilesMetLabel->indexAt(at);
+        if (!index.isValid()) return;
+        if (!sgFilesMetLabel->selectionModel()->isRowSelected(index.row(), QModelIndex())) {
+            sgFilesMetLabel->setCurrentIndex(index);
+        }
+        pmHits->popup(sgFilesMetLabel->viewport()->mapToGlobal(at));
+    });
+    connect(arrangeRunner_, &TJobRunner::finished, this, [this] {
+        RefreshViews();
+        StartArranging();
+    });
+    connect(arrangeRunner_, &TJobRunner::failed, this, [this](const std::exception_ptr& error) {
+        RunHandler([&] { std::rethrow_exception(error); });
+        StartArranging();
     });
     connect(btCancel, &QPushButton::clicked, this, &TformGleanor::CancelWork);
     connect(scCancel, &QShortcut::activated, this, &TformGleanor::CancelWork);
@@ -679,6 +834,8 @@ void TformGleanor::RefreshViews() {
     edSchrijfDir->setText(Q(shown.chosenWriteDirectory));
     edAvailableLabels->setText(Q(shown.chosenCatalogueFile));
     laZoekOp->setText(Q(shown.searchFor));
+    laPatternMessage->setText(Q(shown.patternMessage));
+    laFilterMessage->setText(Q(shown.filterMessage));
     laAantalGevondenFiles->setText(Q(shown.filesFound));
     laAantalGevondenItems->setText(Q(shown.itemsFound));
     miSave->setEnabled(shown.canSaveResults && !Busy());
@@ -698,7 +855,25 @@ void TformGleanor::RefreshViews() {
         laLabelfilesHint->setVisible(session_.Found()->Count() == 0);
     }
     sgZoekResultatenModel->Refresh();
+    if (session_.HitsResets() != shownHitsResets_) {
+        // A new search: its rows in search order, under the filter the field still holds.
+        shownHitsResets_ = session_.HitsResets();
+        DropArranging();
+        // Shown after a handler's own error, if any: nothing may leave here for the event loop.
+        try {
+            if (!edFilter->text().isEmpty()) edFilterChange();
+        } catch (...) {
+            dialogs_.ShowError(Q(ErrorText(std::current_exception())));
+        }
+    }
     sgFilesMetLabelModel->Refresh();
+    const TSortState& sort = session_.Hits().Sort();
+    sgFilesMetLabel->horizontalHeader()->setSortIndicator(
+        sort.Sorted() ? static_cast<int>(sort.column) : -1,
+        sort.direction == TSortState::TDirection::kDescending ? Qt::DescendingOrder
+                                                              : Qt::AscendingOrder);
+    laShownCount->setText(shownHitsResets_ ? Q(session_.Hits().CountText()) : QString());
+    btSaveShown->setEnabled(shown.canSaveResults && !Busy());
 
     ShowLog();
 }
@@ -768,6 +943,8 @@ QWidget* TformGleanor::TabWidget(TTab tab) const {
 void TformGleanor::StartJob(std::unique_ptr<TJob> job) {
     // One piece of work at a time: what would start another is disabled while one runs.
     if (!job || Busy()) return;
+    // Long work may replace the grid a sort or filter reads: they are stopped first.
+    DropArranging();
     meldingTimer_->stop();
     laMelding->hide();
     const bool stoppable = job->Stoppable();
@@ -804,10 +981,13 @@ void TformGleanor::SetBusy(bool busy) {
     }
     for (QWidget* control : std::initializer_list<QWidget*>{
              btZoekLabels, cbDoAll, btOpenLeesDir, btOpenSchrijfDir, btSelecteerBeschikbareLabels,
-             btSlaInstellingenOp, sgZoekResultaten, cmbOnleesbaar}) {
+             btSlaInstellingenOp, sgZoekResultaten, cmbOnleesbaar, edPattern, cbPatternRegex,
+             edFilter, cbFilterRegex}) {
         control->setEnabled(!busy);
     }
+    sgFilesMetLabel->horizontalHeader()->setSectionsClickable(!busy);
     miSave->setEnabled(!busy && session_.Shown().canSaveResults);
+    btSaveShown->setEnabled(!busy && session_.Shown().canSaveResults);
     scCancel->setEnabled(busy);
     btCancel->setEnabled(busy);
     paProgress->setVisible(busy);
@@ -901,6 +1081,130 @@ void TformGleanor::miSaveClick() {
     SaveDialoog.FilterIndex = 1;
     if (!dialogs_.ExecuteSave(SaveDialoog)) return;
     StartJob(session_.SaveResults(S(SaveDialoog.FileName)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Working with the hits
+
+void TformGleanor::sgZoekResultatenSelect(const std::vector<int>& rows) {
+    session_.SelectCatalogueRows(rows);
+}
+
+void TformGleanor::edPatternChange() {
+    session_.SetCataloguePattern(S(edPattern->text()), cbPatternRegex->isChecked());
+}
+
+void TformGleanor::sgFilesMetLabelHeaderClick(int column) {
+    if (column < 0) return;
+    Arrange(session_.SortHits(static_cast<std::size_t>(column)), false);
+}
+
+void TformGleanor::edFilterChange() {
+    Arrange(
+        session_.FilterHits(S(edFilter->text()),
+                            cbFilterRegex->isChecked() ? TFilterKind::kRegex : TFilterKind::kText),
+        true);
+}
+
+void TformGleanor::btSaveShownClick() {
+    SaveDialoog.FileName = Q(session_.ProposeResultsName());
+    SaveDialoog.FilterIndex = 1;
+    if (!dialogs_.ExecuteSave(SaveDialoog)) return;
+    StartJob(session_.SaveShownRows(S(SaveDialoog.FileName)));
+}
+
+QString TformGleanor::HitPath(int row) const {
+    const THitsView& hits = session_.Hits();
+    if (row < 0 || static_cast<std::size_t>(row) >= hits.ShownCount()) return {};
+    const std::string_view path = session_.Results().Cell(1, hits.ShownRow(row));
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+std::vector<int> TformGleanor::SelectedHitRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : sgFilesMetLabel->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    if (rows.empty() && sgFilesMetLabel->currentIndex().isValid()) {
+        rows.push_back(sgFilesMetLabel->currentIndex().row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+namespace {
+// The desktop could not open `path`: an error naming it.
+[[noreturn]] void NotOpened(const QString& path) {
+    Error error("The desktop has no application to open this with");
+    error.SetFile(QFile::encodeName(path).toStdString());
+    throw error;
+}
+}  // namespace
+
+void TformGleanor::sgFilesMetLabelDblClick(int row) {
+    const QString path = HitPath(row);
+    if (path.isEmpty()) return;
+    if (!dialogs_.OpenWithDesktop(path)) NotOpened(path);
+}
+
+void TformGleanor::miOpenHitClick() {
+    sgFilesMetLabelDblClick(sgFilesMetLabel->currentIndex().row());
+}
+
+void TformGleanor::miShowHitFolderClick() {
+    const QString path = HitPath(sgFilesMetLabel->currentIndex().row());
+    if (path.isEmpty()) return;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!dialogs_.OpenWithDesktop(folder)) NotOpened(folder);
+}
+
+void TformGleanor::miCopyHitPathClick() {
+    const QString path = HitPath(sgFilesMetLabel->currentIndex().row());
+    if (!path.isEmpty()) QGuiApplication::clipboard()->setText(path);
+}
+
+void TformGleanor::miCopyHitRowsClick() {
+    const THitsView& hits = session_.Hits();
+    std::vector<std::uint32_t> rows;
+    for (const int row : SelectedHitRows()) {
+        if (row >= 0 && static_cast<std::size_t>(row) < hits.ShownCount()) {
+            rows.push_back(hits.ShownRow(static_cast<std::size_t>(row)));
+        }
+    }
+    if (!rows.empty())
+        QGuiApplication::clipboard()->setText(Q(TextFileRows(session_.Results(), rows)));
+}
+
+bool TformGleanor::Arranging() const {
+    return arrangeRunner_->Busy() || pendingSort_ || pendingFilter_;
+}
+
+void TformGleanor::Arrange(std::unique_ptr<TJob> job, bool filter) {
+    if (!job) return;
+    // The running work of the same kind is outdated: its result would be dropped anyway.
+    if (arrangeRunner_->Busy() && arrangingFilter_ == filter) arrangeRunner_->Cancel();
+    (filter ? pendingFilter_ : pendingSort_) = std::move(job);
+    StartArranging();
+}
+
+void TformGleanor::StartArranging() {
+    if (arrangeRunner_->Busy() || Busy()) return;
+    const bool filter = !pendingSort_ && pendingFilter_;
+    std::unique_ptr<TJob>& next = filter ? pendingFilter_ : pendingSort_;
+    if (!next) return;
+    arrangingFilter_ = filter;
+    arrangeRunner_->Start(std::move(next));
+}
+
+void TformGleanor::DropArranging() {
+    pendingSort_.reset();
+    pendingFilter_.reset();
+    try {
+        arrangeRunner_->Stop();
+    } catch (...) {
+        // Dropped with the work: a new grid or long work follows, and the field says nothing
+        // wrong about it.
+    }
 }
 
 }  // namespace gleanor

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/Dialogs.h"
 #include "core/Session.h"
@@ -84,6 +85,27 @@ public:
     // Saves the results grid to a path chosen in the save dialog.
     void miSaveClick();
 
+    // Several catalogue rows selected (as the grid shows them): the search looks for them all.
+    void sgZoekResultatenSelect(const std::vector<int>& rows);
+    // The pattern field or its regular-expression toggle changed: the catalogue grid shows the
+    // labels it matches, and the search looks for every label it matches in the files.
+    void edPatternChange();
+    // A click on a header of the results grid: ascending, descending, then search order.
+    void sgFilesMetLabelHeaderClick(int column);
+    // The filter field or its regular-expression toggle changed: the rows shown follow.
+    void edFilterChange();
+    // Saves the rows shown, in their order, to a path chosen in the save dialog.
+    void btSaveShownClick();
+    // A double click on shown row `row`: its labelled file opens with the desktop's application.
+    void sgFilesMetLabelDblClick(int row);
+    // The context menu of the results grid, for its current row (paths) or selected rows.
+    void miOpenHitClick();
+    void miShowHitFolderClick();
+    void miCopyHitPathClick();
+    void miCopyHitRowsClick();
+    // True while a sort or filter is worked out, or waits to be.
+    bool Arranging() const;
+
     // The program state the window shows.
     const TSession& Session() const { return session_; }
     // The same, for a test that must slow or stop the work at a chosen file.
@@ -136,6 +158,15 @@ private:
     // Long work: handed to the runner, shown while it runs and when it ends.
     void StartJob(std::unique_ptr<TJob> job);
     void JobFinished(const TOutcome& outcome);
+    // Sorts and filters: a new request replaces a waiting one of its kind and stops a running
+    // one, whose late result the session drops.
+    void Arrange(std::unique_ptr<TJob> job, bool filter);
+    void StartArranging();
+    void DropArranging();
+    // The labelled file of shown row `row` of the results grid ("" for none).
+    QString HitPath(int row) const;
+    // The shown rows selected in the results grid, in their order (the current row if none).
+    std::vector<int> SelectedHitRows() const;
     void JobFailed(const std::exception_ptr& error);
     void SetBusy(bool busy);
     void ShowProgress(const TProgressSnapshot& p);
@@ -210,9 +241,25 @@ private:
     QLabel* laAantalGevondenFiles;
     QLabel* laAantalGevondenItems;
     QTableView* sgZoekResultaten;
+    // The pattern that filters the catalogue grid.
+    QWidget* paPattern;
+    QLineEdit* edPattern;
+    QCheckBox* cbPatternRegex;
+    QLabel* laPatternMessage;
 
     // "Files with the label" tab.
+    QWidget* paFilter;
+    QLineEdit* edFilter;
+    QCheckBox* cbFilterRegex;
+    QLabel* laFilterMessage;
+    QLabel* laShownCount;
+    QPushButton* btSaveShown;
     QTableView* sgFilesMetLabel;
+    QMenu* pmHits;
+    QAction* miOpenHit;
+    QAction* miShowHitFolder;
+    QAction* miCopyHitPath;
+    QAction* miCopyHitRows;
 
     // "Rommel" tab.
     QPlainTextEdit* meRommel;
@@ -246,6 +293,11 @@ private:
 
     // Runs the long work; a child of the window.
     TJobRunner* runner_;
+    // Runs the sorts and filters of the results grid, apart from the long work.
+    TJobRunner* arrangeRunner_;
+    std::unique_ptr<TJob> pendingSort_, pendingFilter_;
+    bool arrangingFilter_ = false;
+    unsigned long long shownHitsResets_ = 0;
     bool busyCursor_ = false;  // the busy cursor is shown, and must be taken away
 };
 

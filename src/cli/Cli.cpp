@@ -165,10 +165,19 @@ private:
     }
 
     int Search() {
+        // A bad regular expression is told before any folder is read.
+        if (args_.options.count("--glob")) {
+            session_.SetSearchPattern(args_.options.at("--glob"), false);
+        } else if (args_.options.count("--regex")) {
+            session_.SetSearchPattern(args_.options.at("--regex"), true);
+        } else if (args_.labels.size() > 1) {
+            session_.SetSearchLabels(args_.labels);
+        } else {
+            session_.SetSearchWord(args_.options.at("--label"));
+        }
         if (!ScanFolder(Folder("--read", session_.LeesDir(), "read directory"))) {
             return TStopSignals::Status();
         }
-        session_.SetSearchWord(args_.options.at("--label"));
         if (!Run(session_.Search())) return TStopSignals::Status();
         const auto save = args_.options.find("--save");
         if (save != args_.options.end()) {
@@ -269,6 +278,8 @@ private:
                 return "search";
             case TJob::TKind::Batch:
                 return "batch";
+            case TJob::TKind::Arrange:
+                return "arrange";
             case TJob::TKind::Save:
                 break;
         }

@@ -27,7 +27,15 @@ const std::vector<TOptionSpec>& OptionTable() {
     static const std::vector<TOptionSpec> table = {
         {'r', "read", "DIR", kSearch | kBatch, 0,
          "the folder to search (default: the read directory of the settings)"},
-        {'l', "label", "NAME", kSearch, kSearch, "the label to search for (letter case ignored)"},
+        {'l', "label", "NAME", kSearch, 0,
+         "a label to search for (letter case ignored); give it again for several labels, all "
+         "found in one pass"},
+        {'g', "glob", "PATTERN", kSearch, 0,
+         "search for every label PATTERN matches: * any run of characters, ? one character, "
+         "letter case ignored"},
+        {'E', "regex", "PATTERN", kSearch, 0,
+         "search for every label with a part the regular expression PATTERN matches (ICU's "
+         "syntax, letter case ignored; ^...$ for whole labels)"},
         {'s', "save", "FILE.xml", kSearch, 0,
          "write the results document and its text file (FILE.csv) instead, exactly as \"Save "
          "results\" writes them"},
@@ -62,12 +70,14 @@ const std::vector<TCommandSpec>& CommandTable() {
         {"search",
          kSearch,
          nullptr,
-         "search the labelled files for one label",
+         "search the labelled files for labels or a pattern",
          "Searches every labelled file below DIR for the entries carrying the label NAME "
-         "(letter case ignored) and writes the hits as tab-separated lines with a header line: "
+         "(letter case ignored), any of several labels, or any label a pattern matches, and "
+         "writes the hits as tab-separated lines with a header line: "
          "the columns of the window's results grid. A cell holding a tab, a line break or a "
          "double quote is written in double quotes, with inner quotes doubled.",
-         {kTimes, kStatusWithSkips}},
+         {"Give --label one or more times, or --glob, or --regex: one of these, not two.", kTimes,
+          kStatusWithSkips}},
         {"batch",
          kBatch,
          nullptr,
@@ -283,6 +293,7 @@ private:
         const std::string name = option.longName;
         if (option.valueName) {
             parsed.options["--" + name] = value;
+            if (name == "label") parsed.labels.push_back(value);
         } else if (name == "help") {
             parsed.help = true;
         } else if (name == "version") {
@@ -329,6 +340,18 @@ TArguments ParseArguments(const std::vector<std::string>& args) {
     if (parsed.operands.size() > operands) {
         throw TUsageError{"unexpected argument \"" + parsed.operands[operands] + "\"",
                           parsed.command};
+    }
+    if (command->place == kSearch) {
+        const int kinds = (parsed.labels.empty() ? 0 : 1) +
+                          static_cast<int>(parsed.options.count("--glob")) +
+                          static_cast<int>(parsed.options.count("--regex"));
+        if (kinds == 0) {
+            throw TUsageError{"search needs --label NAME, --glob PATTERN or --regex PATTERN",
+                              parsed.command};
+        }
+        if (kinds > 1) {
+            throw TUsageError{"give --label, --glob or --regex, not two of them", parsed.command};
+        }
     }
     for (const TOptionSpec& option : OptionTable()) {
         if ((option.requiredIn & command->place) &&

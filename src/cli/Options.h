@@ -57,6 +57,7 @@ struct TArguments {
     std::string command;                         // "" when only program options were given
     std::vector<std::string> operands;           // in their order
     std::map<std::string, std::string> options;  // the values given, by long name ("--read")
+    std::vector<std::string> labels;             // every --label, in order
     bool help = false;
     bool version = false;
     bool quiet = false;

@@ -39,6 +39,8 @@ TProgressText ProgressText(TJob::TKind kind, const TProgressSnapshot& p) {
                     kWhole / 2 + Share(p.label - 1, p.labels) / 2};
         case TJob::TKind::Save:
             return {"Saving the results", -1};
+        case TJob::TKind::Arrange:
+            return {"Sorting and filtering the results", -1};
         case TJob::TKind::Search:
             break;
     }

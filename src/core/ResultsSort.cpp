@@ -1,14 +1,20 @@
 #include "core/ResultsSort.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <numeric>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 #include "core/DistinctTexts.h"
 #include "core/ResultsExport.h"
+#include "core/Work.h"
 
 namespace gleanor {
 
@@ -53,21 +59,7 @@ public:
     TTextRanks(const TDistinctTexts& texts, const LabelCollator& collator, const TStopRequest& stop)
         : ranks_(texts.Count()) {
         std::vector<TKeyed> keyed(texts.Count());
-        unsigned char prefix[kPrefixBytes];
-        for (std::uint32_t id = 0; id < keyed.size(); ++id) {
-            if (id % kRowsBetweenStops == 0) stop.Check();
-            TKeyed& k = keyed[id];
-            k.length = static_cast<std::uint8_t>(
-                collator.KeyPrefix(texts.Text(id), prefix, sizeof prefix));
-            // As big-endian words padded with zeros, whose order as numbers is that of the bytes.
-            std::memset(prefix + k.length, 0, sizeof prefix - k.length);
-            for (int w = 0; w < kWords; ++w) {
-                std::uint64_t word = 0;
-                for (int b = 0; b < 8; ++b) word = word << 8 | prefix[8 * w + b];
-                k.words[w] = word;
-            }
-            k.id = id;
-        }
+        KeyAll(texts, collator, stop, keyed);
         stop.Check();
         const auto before = [&](const TKeyed& a, const TKeyed& b) {
             for (int w = 0; w < kWords; ++w) {
@@ -101,6 +93,65 @@ private:
         std::uint8_t length;
         std::uint32_t id;
     };
+
+    // Keys the texts numbered [begin, end).
+    static void Key(const TDistinctTexts& texts, const LabelCollator& collator, std::size_t begin,
+                    std::size_t end, std::vector<TKeyed>& keyed) {
+        unsigned char prefix[kPrefixBytes];
+        for (std::size_t id = begin; id < end; ++id) {
+            TKeyed& k = keyed[id];
+            k.length = static_cast<std::uint8_t>(collator.KeyPrefix(
+                texts.Text(static_cast<std::uint32_t>(id)), prefix, sizeof prefix));
+            // As big-endian words padded with zeros, whose order as numbers is that of the bytes.
+            std::memset(prefix + k.length, 0, sizeof prefix - k.length);
+            for (int w = 0; w < kWords; ++w) {
+                std::uint64_t word = 0;
+                for (int b = 0; b < 8; ++b) word = word << 8 | prefix[8 * w + b];
+                k.words[w] = word;
+            }
+            k.id = static_cast<std::uint32_t>(id);
+        }
+    }
+
+    // Keys every text. The collation keys of a million distinct texts are most of a sort's
+    // work: a few more threads, each with a collator of its own, share them in slices when they
+    // can be had; without them the calling thread keys them all.
+    static void KeyAll(const TDistinctTexts& texts, const LabelCollator& collator,
+                       const TStopRequest& stop, std::vector<TKeyed>& keyed) {
+        const std::size_t n = keyed.size();
+        constexpr std::size_t kSlice = 4096;
+        constexpr std::size_t kWorthSharing = 1 << 16;
+        std::atomic<std::size_t> next{0};
+        const auto run = [&](const LabelCollator& mine) {
+            for (;;) {
+                const std::size_t begin = next.fetch_add(kSlice);
+                if (begin >= n || stop.Asked()) return;
+                Key(texts, mine, begin, std::min(n, begin + kSlice), keyed);
+            }
+        };
+        const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned helpers = n >= kWorthSharing ? std::min(cpus, 4u) - 1 : 0;
+        std::vector<std::unique_ptr<LabelCollator>> clones;
+        for (unsigned h = 0; h < helpers; ++h) clones.push_back(collator.Clone());
+        std::atomic<unsigned> taken{0};
+        std::mutex failed;
+        std::exception_ptr failure;
+        const auto guarded = [&](const LabelCollator& mine) {
+            try {
+                run(mine);
+            } catch (...) {
+                next.store(n);  // the others stop at their next slice
+                const std::lock_guard<std::mutex> lock(failed);
+                if (!failure) failure = std::current_exception();
+            }
+        };
+        TThreadGroup group;
+        group.Start(helpers, [&] { guarded(*clones[taken.fetch_add(1)]); });
+        guarded(collator);
+        group.Join();
+        if (failure) std::rethrow_exception(failure);
+        stop.Check();
+    }
     std::vector<std::uint32_t> ranks_;
     std::size_t count_ = 0;
 };

@@ -17,6 +17,8 @@
 #include "core/LabelSearch.h"
 #include "core/Paths.h"
 #include "core/ResultsExport.h"
+#include "core/ResultsFilter.h"
+#include "core/ResultsSort.h"
 #include "core/VariantBoolean.h"
 #include "documents/Errors.h"
 #include "documents/MessageText.h"
@@ -128,12 +130,35 @@ public:
         : TJob(session, TKind::Search),
           zoekwoord_(session.zoekwoord_),
           files_(session.found_),
-          skipUnreadable_(session.skipUnreadable_) {}
+          skipUnreadable_(session.skipUnreadable_),
+          target_(session.target_),
+          collator_(target_ ? LabelCollator::Instance().Clone() : nullptr) {}
 
 private:
     void Work(TWork& work) override {
-        counts_ = SearchLabel(zoekwoord_, files_, state_.results, &state_.log, state_.mijnLabels,
-                              &work, skipUnreadable_ ? &state_.skipped : nullptr);
+        std::vector<TSkippedFile>* skipped = skipUnreadable_ ? &state_.skipped : nullptr;
+        if (!target_) {
+            counts_ = SearchLabel(zoekwoord_, files_, state_.results, &state_.log,
+                                  state_.mijnLabels, &work, skipped);
+            return;
+        }
+        // A matcher of this thread's own, with the collator taken for it.
+        std::unique_ptr<TLabelMatcher> matcher;
+        TPatternError error;
+        switch (target_->Kind()) {
+            case TLabelMatcher::TKind::kLabels:
+                matcher = TLabelMatcher::ForLabels(target_->Labels(), *collator_);
+                break;
+            case TLabelMatcher::TKind::kGlob:
+                matcher = TLabelMatcher::ForGlob(target_->Pattern(), *collator_);
+                break;
+            case TLabelMatcher::TKind::kRegex:
+                matcher = TLabelMatcher::ForRegex(target_->Pattern(), error);
+                if (!matcher) throw Error(error.message);
+                break;
+        }
+        counts_ = SearchLabels(*matcher, files_, state_.results, &state_.log, state_.mijnLabels,
+                               &work, skipped);
     }
 
     TOutcome Apply(bool completed) override {
@@ -152,6 +177,7 @@ private:
             shown.itemsFound = StoppedAfter(shown.itemsFound, searched, files_->Count());
         }
         session_.results_ = std::move(state_.results);
+        session_.ResetHits();
         session_.log_.AddFrom(state_.log);
         if (state_.mijnLabels) session_.mijnLabels_ = std::move(state_.mijnLabels);
         shown.canSaveResults = completed && counts_.files > 0;
@@ -164,6 +190,8 @@ private:
     const std::string zoekwoord_;
     const std::shared_ptr<const TFoundFiles> files_;
     const bool skipUnreadable_;
+    const std::shared_ptr<const TLabelMatcher> target_;
+    const std::unique_ptr<LabelCollator> collator_;
     TSearchState state_;
     TSearchCounts counts_;
 };
@@ -236,13 +264,135 @@ private:
     TLines log_;
 };
 
+// The rows of a grid in an order of their own, as an export reads them.
+class TIndexedRows : public TResultRows {
+public:
+    TIndexedRows(const TResultsGrid& grid, const std::vector<std::uint32_t>& rows)
+        : grid_(grid), rows_(rows) {}
+    std::size_t RowCount() const override { return rows_.size(); }
+    std::string_view Cell(std::size_t col, std::size_t row) const override {
+        return grid_.Cell(col, rows_[row]);
+    }
+
+private:
+    const TResultsGrid& grid_;
+    const std::vector<std::uint32_t>& rows_;
+};
+
+// "Save shown rows": the rows shown when it was asked for, copied, so that a sort or filter
+// taken meanwhile changes nothing of what is written.
+class TSaveShownJob : public TJob {
+public:
+    TSaveShownJob(TSession& session, std::string path)
+        : TJob(session, TKind::Save),
+          results_(session.results_),
+          fnSave_(std::move(path)),
+          fnExcel_(session.fnExcel_),
+          zoekwoord_(session.zoekwoord_),
+          datum_(TodayShortDate()) {
+        const THitsView& hits = session.hits_;
+        rows_.reserve(hits.ShownCount());
+        for (std::size_t at = 0; at < hits.ShownCount(); ++at) rows_.push_back(hits.ShownRow(at));
+    }
+
+private:
+    void Work(TWork&) override {
+        try {
+            gleanor::SaveResults(fnSave_, zoekwoord_, TIndexedRows(results_, rows_), datum_,
+                                 fnExcel_, log_);
+        } catch (...) {
+            log_.Add("Not saved: " + fnSave_);
+            throw;
+        }
+        log_.Add("Saved " + std::to_string(rows_.size()) + " shown rows: " + fnSave_);
+    }
+
+    TOutcome Apply(bool) override {
+        session_.fnSave_ = fnSave_;
+        session_.fnExcel_ = fnExcel_;
+        session_.log_.AddFrom(log_);
+        return {};
+    }
+
+    // The session's grid, which nothing changes while the job is out (see TJob).
+    const TResultsGrid& results_;
+    const std::string fnSave_;
+    std::string fnExcel_;
+    const std::string zoekwoord_;
+    const std::string datum_;
+    std::vector<std::uint32_t> rows_;
+    TLines log_;
+};
+
+// A header click: the order of the rows, worked out on a worker with a collator of its own.
+class TSortJob : public TJob {
+public:
+    TSortJob(TSession& session, TSortRequest request)
+        : TJob(session, TKind::Arrange),
+          results_(session.results_),
+          request_(request),
+          collator_(LabelCollator::Instance().Clone()) {}
+
+private:
+    void Work(TWork& work) override {
+        order_ = SortedRows(results_, request_.sort, *collator_, TStopRequest(&work.CancelFlag()));
+    }
+
+    TOutcome Apply(bool completed) override {
+        // A late order, of a click that a later one replaced, is dropped here.
+        if (completed && session_.hits_.ApplySort(request_, std::move(order_))) {
+            ++session_.hitsChanges_;
+        }
+        return {};
+    }
+
+    const TResultsGrid& results_;
+    const TSortRequest request_;
+    const std::unique_ptr<LabelCollator> collator_;
+    std::vector<std::uint32_t> order_;
+};
+
+// A change of the filter field: the rows it keeps, worked out on a worker.
+class TFilterJob : public TJob {
+public:
+    TFilterJob(TSession& session, TFilterRequest request)
+        : TJob(session, TKind::Arrange), results_(session.results_), request_(std::move(request)) {}
+
+private:
+    void Work(TWork& work) override {
+        if (request_.filter && !request_.filter->KeepsAll()) {
+            outcome_ = FilterRows(results_, *request_.filter, TStopRequest(&work.CancelFlag()));
+        }
+    }
+
+    TOutcome Apply(bool completed) override {
+        if (!completed) return {};
+        if (!outcome_.error.empty()) {
+            // The rows shown stay; the field says why the filter was not taken.
+            if (session_.hits_.Filter() == request_.filter) {
+                session_.shown_.filterMessage = outcome_.error;
+            }
+            return {};
+        }
+        if (session_.hits_.ApplyFilter(request_, std::move(outcome_.kept))) {
+            ++session_.hitsChanges_;
+        }
+        return {};
+    }
+
+    const TResultsGrid& results_;
+    const TFilterRequest request_;
+    TFilterOutcome outcome_;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Session
 
 TSession::TSession()
     : found_(std::make_shared<TFoundFiles>(LabelCollator::Instance())),
       catalogue_(CatalogueGridHeaders(), kGridRows),
-      results_(kGridRows) {}
+      results_(kGridRows),
+      hits_(kGridRows) {}
 
 TSession::~TSession() = default;
 
@@ -347,9 +497,21 @@ void TSession::LoadCatalogue(const std::string& path) {
         deLabels_ = xml::de_labels::LoadLabels(path);
         gleanor::FillAvailableLabels(*deLabels_, catalogue_);
     } catch (Error& e) {
+        RefilterCatalogue();
         e.SetFile(path);
         throw;
     }
+    RefilterCatalogue();
+}
+
+void TSession::RefilterCatalogue() {
+    if (!catalogueFiltered_) return;
+    TPatternError error;
+    const std::unique_ptr<TLabelMatcher> matcher =
+        catalogueRegex_ ? TLabelMatcher::ForRegex(cataloguePattern_, error)
+                        : TLabelMatcher::ForGlob(cataloguePattern_, LabelCollator::Instance());
+    catalogueRows_ = MatchingCatalogueRows(catalogue_, *matcher);
+    ++catalogueChanges_;
 }
 
 void TSession::ChooseReadDirectory(const std::optional<std::string>& folder) {
@@ -407,19 +569,125 @@ TOutcome TSession::OpenCatalogue(const std::string& path) {
     return TOutcome{TTab::AvailableLabels, false, {}, {}, {}};
 }
 
+namespace {
+// What the search box shows of a search for several labels or a pattern: a few lines' worth.
+constexpr std::size_t kSearchForCharacters = 60;
+}  // namespace
+
 void TSession::ClickCatalogueRow(int row) {
-    zoekwoord_ = row < 0 ? std::string() : catalogue_.Cell(3, static_cast<std::size_t>(row));
+    std::string name;
+    if (row >= 0 &&
+        (!catalogueFiltered_ || static_cast<std::size_t>(row) < catalogueRows_.size())) {
+        name = catalogue_.Cell(3, catalogueFiltered_ ? catalogueRows_[static_cast<std::size_t>(row)]
+                                                     : static_cast<std::size_t>(row));
+    }
+    clickedLabels_ = {name};
+    target_.reset();
+    zoekwoord_ = name;
     shown_.searchFor = zoekwoord_;
 }
 
+void TSession::SelectCatalogueRows(const std::vector<int>& rows) {
+    if (rows.size() == 1) return ClickCatalogueRow(rows.front());
+    std::vector<std::string> labels;
+    for (const int row : rows) {
+        if (row < 0 ||
+            (catalogueFiltered_ && static_cast<std::size_t>(row) >= catalogueRows_.size())) {
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(row);
+        if (!catalogueFiltered_ && at >= catalogue_.RowCount()) continue;
+        labels.push_back(catalogue_.Cell(3, catalogueFiltered_ ? catalogueRows_[at] : at));
+    }
+    clickedLabels_ = labels;
+    TargetLabels(labels);
+    shown_.searchFor = doAll_ ? "Search all labels" : shown_.searchFor;
+}
+
+void TSession::SetCataloguePattern(const std::string& text, bool regex) {
+    std::unique_ptr<TLabelMatcher> matcher;
+    if (!text.empty()) {
+        TPatternError error;
+        matcher = regex ? TLabelMatcher::ForRegex(text, error)
+                        : TLabelMatcher::ForGlob(text, LabelCollator::Instance());
+        if (!matcher) {
+            shown_.patternMessage = error.message;
+            return;
+        }
+    }
+    shown_.patternMessage.clear();
+    ++catalogueChanges_;
+    if (!matcher) {
+        catalogueFiltered_ = false;
+        catalogueRows_.clear();
+        TargetLabels(clickedLabels_);
+    } else {
+        catalogueFiltered_ = true;
+        cataloguePattern_ = text;
+        catalogueRegex_ = regex;
+        catalogueRows_ = MatchingCatalogueRows(catalogue_, *matcher);
+        TargetMatcher(std::move(matcher));
+    }
+    if (doAll_) shown_.searchFor = "Search all labels";
+}
+
+std::size_t TSession::CatalogueShownCount() const {
+    return catalogueFiltered_ ? catalogueRows_.size() : catalogue_.RowCount();
+}
+
+std::size_t TSession::CatalogueShownRow(std::size_t at) const {
+    return catalogueFiltered_ ? catalogueRows_[at] : at;
+}
+
 void TSession::SetSearchWord(const std::string& label) {
+    target_.reset();
     zoekwoord_ = label;
     shown_.searchFor = doAll_ ? "Search all labels" : zoekwoord_;
 }
 
+void TSession::SetSearchLabels(const std::vector<std::string>& labels) {
+    TargetLabels(labels);
+    if (doAll_) shown_.searchFor = "Search all labels";
+}
+
+void TSession::SetSearchPattern(const std::string& pattern, bool regex) {
+    TPatternError error;
+    std::unique_ptr<TLabelMatcher> matcher =
+        regex ? TLabelMatcher::ForRegex(pattern, error)
+              : TLabelMatcher::ForGlob(pattern, LabelCollator::Instance());
+    if (!matcher) throw Error(error.message);
+    TargetMatcher(std::move(matcher));
+    if (doAll_) shown_.searchFor = "Search all labels";
+}
+
+void TSession::TargetLabels(const std::vector<std::string>& labels) {
+    if (labels.size() <= 1) {
+        target_.reset();
+        zoekwoord_ = labels.empty() ? std::string() : labels.front();
+        shown_.searchFor = zoekwoord_;
+        return;
+    }
+    TargetMatcher(TLabelMatcher::ForLabels(labels, LabelCollator::Instance()));
+}
+
+void TSession::TargetMatcher(std::unique_ptr<TLabelMatcher> matcher) {
+    // Labels that come down to one (equal but for letter case) are the single search.
+    if (const std::string* single = matcher->SingleLabel()) {
+        target_.reset();
+        zoekwoord_ = *single;
+        shown_.searchFor = zoekwoord_;
+        return;
+    }
+    zoekwoord_ = matcher->SearchWord();
+    shown_.searchFor = matcher->ShownText(kSearchForCharacters);
+    target_ = std::move(matcher);
+}
+
 void TSession::SetDoAll(bool ticked) {
     doAll_ = ticked;
-    shown_.searchFor = ticked ? "Search all labels" : zoekwoord_;
+    shown_.searchFor = ticked    ? "Search all labels"
+                       : target_ ? target_->ShownText(kSearchForCharacters)
+                                 : zoekwoord_;
 }
 
 std::unique_ptr<TJob> TSession::Search() {
@@ -428,12 +696,41 @@ std::unique_ptr<TJob> TSession::Search() {
 }
 
 std::string TSession::ProposeResultsName() {
-    fnSave_ = ProposedResultsName(zoekwoord_);
+    // The search the grid holds was for the search word: several labels or a pattern are named
+    // by the matcher's rules, made safe as a file name.
+    fnSave_ = target_ && zoekwoord_ == target_->SearchWord() ? target_->ProposedResultsName()
+                                                             : ProposedResultsName(zoekwoord_);
     return fnSave_;
 }
 
 std::unique_ptr<TJob> TSession::SaveResults(const std::string& path) {
     return std::make_unique<TSaveJob>(*this, path);
+}
+
+void TSession::ResetHits() {
+    hits_.Reset(results_.RowCount());
+    shown_.filterMessage.clear();
+    ++hitsChanges_;
+    ++hitsResets_;
+}
+
+std::unique_ptr<TJob> TSession::SortHits(std::size_t column) {
+    return std::make_unique<TSortJob>(*this, hits_.ClickHeader(column));
+}
+
+std::unique_ptr<TJob> TSession::FilterHits(const std::string& text, TFilterKind kind) {
+    TPatternError error;
+    std::shared_ptr<const TResultsFilter> filter = TResultsFilter::Make(text, kind, error);
+    if (!filter) {
+        shown_.filterMessage = error.message;
+        return nullptr;
+    }
+    shown_.filterMessage.clear();
+    return std::make_unique<TFilterJob>(*this, hits_.SetFilter(std::move(filter)));
+}
+
+std::unique_ptr<TJob> TSession::SaveShownRows(const std::string& path) {
+    return std::make_unique<TSaveShownJob>(*this, path);
 }
 
 TOutcome TSession::RunNow(std::unique_ptr<TJob> job, TWork* work) {
@@ -455,12 +752,17 @@ TSearchState TSession::CurrentSearchState() const {
 
 void TSession::TakeSearchState(TSearchState& state) {
     zoekwoord_ = state.zoekwoord;
+    // The batch leaves its last label as the search word, which is then what the search is for.
+    if (target_ && zoekwoord_ != target_->SearchWord()) target_.reset();
     fnSave_ = state.fnSave;
     fnExcel_ = state.fnExcel;
     shown_.filesFound = state.filesFoundText;
     shown_.itemsFound = state.itemsFoundText;
     shown_.canSaveResults = state.saveEnabled;
-    if (state.resultsChanged) results_ = std::move(state.results);
+    if (state.resultsChanged) {
+        results_ = std::move(state.results);
+        ResetHits();
+    }
     if (state.log.Cleared()) log_.Clear();
     log_.AddFrom(state.log);
     if (state.mijnLabels) mijnLabels_ = std::move(state.mijnLabels);

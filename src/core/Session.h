@@ -23,7 +23,9 @@
 
 #include "core/BatchSearch.h"
 #include "core/FoundFiles.h"
+#include "core/LabelMatcher.h"
 #include "core/ResultsGrid.h"
+#include "core/ShownRows.h"
 #include "core/StringGrid.h"
 #include "core/Work.h"
 #include "core/defSettingsGleanor.h"
@@ -68,7 +70,11 @@ struct TShown {
     std::string searchFor = "Search word";
     std::string filesFound = "Nothing found";  // the count texts of the last search
     std::string itemsFound = "Nothing found";
-    bool canSaveResults = false;   // whether "Save results" may save the results grid
+    bool canSaveResults = false;  // whether "Save results" may save the results grid
+    // Why the text of the results filter cannot be used ("" when it can), shown at its field.
+    std::string filterMessage;
+    // Why the pattern typed on "Available Labels" cannot be used ("" when it can).
+    std::string patternMessage;
     std::string openDialogFolder;  // where the open dialog starts
     // The title and description are the user's to edit: the fields take these texts only when
     // the settings are shown, which `settingsShown` counts.
@@ -79,7 +85,8 @@ struct TShown {
 // A long action. Made by the session; Run() once, then Finish() once.
 class TJob {
 public:
-    enum class TKind { Scan, Search, Batch, Save };
+    // Arrange: a sort or a filter of the results grid's rows.
+    enum class TKind { Scan, Search, Batch, Save, Arrange };
 
     virtual ~TJob() = default;
     // The kind of work, for a progress display.
@@ -167,8 +174,27 @@ public:
     // --- Search
     // A click on row `row` of the catalogue grid: its name becomes the search word.
     void ClickCatalogueRow(int row);
+    // Several rows of the catalogue grid selected together (rows as the grid shows them): the
+    // search looks for every one of their names, in one pass. One row is a click on it.
+    void SelectCatalogueRows(const std::vector<int>& rows);
+    // The pattern field of "Available Labels": the catalogue grid shows the rows whose name
+    // the glob (wildcards * and ?) or regular expression matches, and the search looks for every
+    // label in the files the pattern matches. An empty text shows every row and makes the rows
+    // clicked last the search word again. A bad regular expression changes neither; its message
+    // goes to Shown().patternMessage.
+    void SetCataloguePattern(const std::string& text, bool regex);
+    // The catalogue rows the grid shows, in order: those the pattern matches.
+    std::size_t CatalogueShownCount() const;
+    std::size_t CatalogueShownRow(std::size_t at) const;
+    // Counts changes of the rows the catalogue grid shows.
+    unsigned long long CatalogueShownChanges() const { return catalogueChanges_; }
     // A label named without the catalogue (from the command line) becomes the search word.
     void SetSearchWord(const std::string& label);
+    // Several labels named without the catalogue: the search looks for all of them at once.
+    void SetSearchLabels(const std::vector<std::string>& labels);
+    // A glob or a regular expression named without the catalogue: the search looks for every
+    // label it matches. A bad regular expression raises Error with its message.
+    void SetSearchPattern(const std::string& pattern, bool regex);
     // "Search for label": the catalogue's tab.
     TOutcome ShowCatalogue() const { return TOutcome{TTab::AvailableLabels, false, {}, {}, {}}; }
     // "Do All labels" ticked or cleared.
@@ -183,6 +209,21 @@ public:
     std::string ProposeResultsName();
     // Saves the results grid to `path` and its text file beside it.
     std::unique_ptr<TJob> SaveResults(const std::string& path);
+
+    // --- The rows of the results grid shown: sorted and filtered
+    // Which rows are shown, in which order.
+    const THitsView& Hits() const { return hits_; }
+    // Counts changes of what Hits() shows (a new grid, a sort or a filter taken).
+    unsigned long long HitsChanges() const { return hitsChanges_; }
+    // Counts new grids (searches), after each of which every row is shown in search order.
+    unsigned long long HitsResets() const { return hitsResets_; }
+    // A click on the header of `column`: the sort it asks for, as a job.
+    std::unique_ptr<TJob> SortHits(std::size_t column);
+    // The text of the filter field: the rows it keeps, as a job. A bad regular expression gives
+    // no job, keeps the rows shown and sets Shown().filterMessage.
+    std::unique_ptr<TJob> FilterHits(const std::string& text, TFilterKind kind);
+    // "Save shown rows": the rows shown, in their order, saved as "Save results" saves them all.
+    std::unique_ptr<TJob> SaveShownRows(const std::string& path);
 
     // Runs a job here and now (for a front end without a window, and tests).
     TOutcome RunNow(std::unique_ptr<TJob> job, TWork* work = nullptr);
@@ -213,6 +254,9 @@ private:
     friend class TSearchJob;
     friend class TBatchJob;
     friend class TSaveJob;
+    friend class TSortJob;
+    friend class TFilterJob;
+    friend class TSaveShownJob;
 
     void LoadOrCreateSettings(const TStartOptions& options);
     void ReadSettings();
@@ -224,6 +268,14 @@ private:
     TSearchState CurrentSearchState() const;
     // Takes what a search left.
     void TakeSearchState(TSearchState& state);
+    // The search looks for `labels` (one: the single search).
+    void TargetLabels(const std::vector<std::string>& labels);
+    // The search looks for what `matcher` matches.
+    void TargetMatcher(std::unique_ptr<TLabelMatcher> matcher);
+    // Every row of a new results grid shown in search order.
+    void ResetHits();
+    // The rows the pattern keeps of a catalogue loaded anew.
+    void RefilterCatalogue();
 
     TSettingsStore settings_;
     TShown shown_;
@@ -240,6 +292,17 @@ private:
     std::string fnExcel_;
     bool doAll_ = false;
     bool skipUnreadable_ = false;
+    // What the search looks for when it is more than the one label `zoekwoord_` (null then).
+    std::shared_ptr<const TLabelMatcher> target_;
+    std::vector<std::string> clickedLabels_;    // the rows clicked last, under a pattern
+    std::vector<std::uint32_t> catalogueRows_;  // shown under a pattern
+    bool catalogueFiltered_ = false;
+    std::string cataloguePattern_;  // while filtered: the pattern, and whether a regex
+    bool catalogueRegex_ = false;
+    unsigned long long catalogueChanges_ = 0;
+    THitsView hits_;
+    unsigned long long hitsChanges_ = 0;
+    unsigned long long hitsResets_ = 0;
 };
 
 }  // namespace gleanor

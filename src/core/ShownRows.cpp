@@ -1,5 +1,6 @@
 #include "core/ShownRows.h"
 
+#include "core/ErrorBoxText.h"
 #include "core/LabelSearch.h"
 
 namespace gleanor {
@@ -63,6 +64,16 @@ void THitsView::Combine() {
         const std::uint32_t row = order_.empty() ? static_cast<std::uint32_t>(at) : order_[at];
         if (kept_.empty() || kept_[row]) shown_.push_back(row);
     }
+}
+
+std::string TextFileRows(const TResultsGrid& grid, const std::vector<std::uint32_t>& rows) {
+    std::string text;
+    for (const std::uint32_t row : rows) {
+        text += TextFileCell(grid.Cell(3, row)) + '\t' + TextFileCell(grid.Cell(4, row)) + '\t' +
+                TextFileCell(grid.Cell(7, row)) + '\t' +
+                TextFileCell(DisplayText(std::string(grid.Cell(1, row)))) + "\r\n";
+    }
+    return text;
 }
 
 void SaveShownRows(const std::string& fnSave, const std::string& zoekwoord,

@@ -117,6 +117,10 @@ private:
     const THitsView& view_;
 };
 
+// Rows of `grid` as the text file of an export holds them, for the clipboard: start row, end
+// row, text and the labelled file's path, tab-separated, each line ended by CR LF.
+std::string TextFileRows(const TResultsGrid& grid, const std::vector<std::uint32_t>& rows);
+
 // "Save shown rows": SaveResults() of the rows `view` shows, in its order: the same two files,
 // with the same errors, as "Save results" writes for the whole grid (and the very same bytes
 // when every row is shown in search order).

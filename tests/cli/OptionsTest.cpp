@@ -24,7 +24,14 @@ std::string Read(const std::vector<std::string>& args) {
     }
     std::string text = a.command.empty() ? "-" : a.command;
     for (const std::string& operand : a.operands) text += " [" + operand + "]";
-    for (const auto& [name, value] : a.options) text += " " + name + "=" + value;
+    // Every --label counts, in order; of any other option the last value.
+    for (const auto& [name, value] : a.options) {
+        if (name == "--label") {
+            for (const std::string& label : a.labels) text += " --label=" + label;
+        } else {
+            text += " " + name + "=" + value;
+        }
+    }
     for (const auto& [flag, set] : {std::pair<const char*, bool>{"help", a.help},
                                     {"version", a.version},
                                     {"quiet", a.quiet},
@@ -38,7 +45,10 @@ std::string Read(const std::vector<std::string>& args) {
 // What a command needs besides `option`, so that nothing else is missing.
 std::vector<std::string> Needed(const TCommandSpec& command, const TOptionSpec& option) {
     if (command.place == kScan) return {"DIR"};
-    if (command.place == kSearch && std::string(option.longName) != "label") return {"-l", "L"};
+    const std::string name = option.longName;
+    if (command.place == kSearch && name != "label" && name != "glob" && name != "regex") {
+        return {"-l", "L"};
+    }
     return {};
 }
 
@@ -112,7 +122,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {"search", "--read", "-q", "--label", "--"},
                  "search --label=-- --read=-q"},
         ReadCase{"EmptyValue", {"search", "--label="}, "search --label="},
-        ReadCase{"TheLastValueCounts", {"search", "-l", "a", "--label", "b"}, "search --label=b"},
+        ReadCase{"TheLastValueCounts",
+                 {"search", "-r", "a", "--read", "b", "-l", "x"},
+                 "search --label=x --read=b"},
+        ReadCase{"EveryLabelCounts",
+                 {"search", "-l", "a", "--label", "b", "-lc"},
+                 "search --label=a --label=b --label=c"},
+        ReadCase{"AGlob", {"search", "-g", "mu*"}, "search --glob=mu*"},
+        ReadCase{"ARegex", {"search", "--regex=^m.+c$"}, "search --regex=^m.+c$"},
+        ReadCase{"LabelAndGlob",
+                 {"search", "-l", "a", "--glob", "b*"},
+                 "error: give --label, --glob or --regex, not two of them (search)"},
+        ReadCase{"GlobAndRegex",
+                 {"search", "-g", "a*", "-E", "b"},
+                 "error: give --label, --glob or --regex, not two of them (search)"},
         ReadCase{"SingleDashIsAnOperand", {"scan", "-"}, "scan [-]"},
         ReadCase{"ProgramOptions", {"-V"}, "- +version"},
         ReadCase{"ProgramHelp", {"--help"}, "- +help"},
@@ -149,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"TwoFolders", {"scan", "a", "b"}, "error: unexpected argument \"b\" (scan)"},
         ReadCase{"LabelMissing",
                  {"search", "--read", "-l"},
-                 "error: search needs --label NAME (search)"}),
+                 "error: search needs --label NAME, --glob PATTERN or --regex PATTERN (search)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Operands are handed over in their place, also where POSIXLY_CORRECT would stop getopt at the

@@ -16,6 +16,7 @@
 #include "core/LabelledFiles.h"
 #include "core/ResultsExport.h"
 #include "core/ResultsSort.h"
+#include "support/RefusedThreads.h"
 
 namespace gleanor {
 namespace {
@@ -177,6 +178,31 @@ TEST(SortTest, AgreesWithAPlainSortOnManyRows) {
             EXPECT_EQ(SortedRows(grid, state, collator), PlainSort(grid, state, collator));
         }
     }
+}
+
+// Enough distinct texts for their keys to be shared out among threads: the order is that of the
+// label comparison, ties in search order, and the same as keyed on the calling thread alone.
+TEST(SortTest, ManyDistinctTextsSortTheSameOnOneThreadOrSeveral) {
+    const LabelCollator collator("en_US");
+    std::mt19937 random(11);
+    const std::vector<std::string> pieces = {"a", "B", "\xC3\xA9", "e", "\xC3\x84", "z", " ", "Zo"};
+    std::vector<THit> hits;
+    for (int r = 0; r < 80000; ++r) {
+        std::string text;
+        for (int p = 0; p < 6; ++p) text += pieces[random() % pieces.size()];
+        text += std::to_string(random() % 50000);
+        hits.push_back({0, {"music", "1", "2", "3", "4", text}});
+    }
+    const TResultsGrid grid = HitsGrid(collator, {"/a_labels.xml"}, hits);
+    const TSortState state = State(7, Dir::kAscending);
+    const std::vector<std::uint32_t> shared = SortedRows(grid, state, collator);
+    ASSERT_EQ(shared.size(), hits.size());
+    for (std::size_t i = 1; i < shared.size(); ++i) {
+        const int order = collator.Compare(grid.Cell(7, shared[i - 1]), grid.Cell(7, shared[i]));
+        ASSERT_TRUE(order < 0 || (order == 0 && shared[i - 1] < shared[i])) << i;
+    }
+    const test::RefusedThreads refused;
+    EXPECT_EQ(SortedRows(grid, state, collator), shared);
 }
 
 TEST(SortTest, AStopAskedForEndsTheSort) {

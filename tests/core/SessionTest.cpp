@@ -311,5 +311,51 @@ TEST_F(SessionTest, CatalogueClicksAndTheDoAllBoxSetTheSearchWord) {
     EXPECT_EQ(session_.Zoekwoord(), "");
 }
 
+// Sorts and filters come as jobs: one that a newer request of its kind replaced leaves nothing,
+// whenever it ends. "Save shown rows" saves the rows shown when it was asked for.
+TEST_F(SessionTest, ALateSortOrFilterIsDroppedAndSaveShownTakesTheRowsShownWhenAsked) {
+    Prepare();
+    session_.SelectCatalogueRows({0, 1});
+    EXPECT_EQ(session_.Shown().searchFor, "music, speech");
+    session_.RunNow(session_.Search());
+    const THitsView& hits = session_.Hits();
+    ASSERT_EQ(hits.RowCount(), 8u);  // a speech in every file, Music and MUSIC in f1, Music in f3
+
+    std::unique_ptr<TJob> speech = session_.FilterHits("speech", TFilterKind::kText);
+    std::unique_ptr<TJob> music = session_.FilterHits("MUSIC", TFilterKind::kText);
+    session_.RunNow(std::move(music));
+    session_.RunNow(std::move(speech));  // ends last, asked first: dropped
+    EXPECT_EQ(hits.Filter()->Text(), "MUSIC");
+    EXPECT_EQ(hits.ShownCount(), 3u);
+
+    std::unique_ptr<TJob> ascending = session_.SortHits(3);
+    std::unique_ptr<TJob> descending = session_.SortHits(3);
+    session_.RunNow(std::move(descending));
+    session_.RunNow(std::move(ascending));
+    // Start rows 6, 2, 2: the two rows that tie keep their search order.
+    EXPECT_EQ((std::vector<std::uint32_t>{hits.ShownRow(0), hits.ShownRow(1), hits.ShownRow(2)}),
+              (std::vector<std::uint32_t>{3, 2, 6}));
+
+    const std::string path = work_.PathOf("shown.xml");
+    std::unique_ptr<TJob> save = session_.SaveShownRows(path);
+    session_.RunNow(session_.FilterHits("", TFilterKind::kText));
+    EXPECT_EQ(hits.ShownCount(), 8u);
+    session_.RunNow(std::move(save));
+    const std::string text = ReadFile(work_.PathOf("shown.csv"));
+    EXPECT_NE(text.find("Text\tFilename\r\n6\t7\tM\t" + paths_[1] + "\r\n2\t3\tm\t" + paths_[1] +
+                        "\r\n2\t3\tm\t" + paths_[3] + "\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(session_.Log()[session_.Log().Count() - 1], "Saved 3 shown rows: " + path);
+
+    // A bad expression gives no job and keeps what is shown; a new search shows all in order.
+    EXPECT_EQ(session_.FilterHits("(", TFilterKind::kRegex), nullptr);
+    EXPECT_NE(session_.Shown().filterMessage, "");
+    EXPECT_EQ(hits.ShownCount(), 8u);
+    session_.RunNow(session_.Search());
+    EXPECT_TRUE(hits.InSearchOrder());
+    EXPECT_EQ(session_.Shown().filterMessage, "");
+}
+
 }  // namespace
 }  // namespace gleanor

@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SearchWithoutLabel",
                     {"search", "--read", "{R}"},
                     2,
-                    "gleanor-cli: search needs --label NAME\n"},
+                    "gleanor-cli: search needs --label NAME, --glob PATTERN or --regex PATTERN\n"},
         FailureCase{"OptionWithoutValue",
                     {"batch", "--write"},
                     2,

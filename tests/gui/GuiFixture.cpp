@@ -32,7 +32,7 @@ TformGleanor& GuiTest::Start() {
 void GuiTest::WaitIdle() {
     QElapsedTimer waited;
     waited.start();
-    while (window && window->Busy()) {
+    while (window && (window->Busy() || window->Arranging())) {
         // A deadlock must fail the test, not hang the run.
         ASSERT_LT(waited.elapsed(), 30000) << "the work did not end";
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -68,6 +68,11 @@ void TScriptedDialogs::ShowWarning(const QString& title, const QString& message)
     warnings_ << title + QStringLiteral(": ") + message;
 }
 
+bool TScriptedDialogs::OpenWithDesktop(const QString& path) {
+    opened << path;
+    return desktopOpens;
+}
+
 QStringList TScriptedDialogs::TakeWarnings() {
     QStringList taken;
     taken.swap(warnings_);

@@ -36,6 +36,8 @@ public:
     void ShowError(const QString& message) override;
     void ShowApplicationError(const QString& kind, const QString& message) override;
     void ShowWarning(const QString& title, const QString& message) override;
+    // Records the path and answers `desktopOpens`.
+    bool OpenWithDesktop(const QString& path) override;
 
     // The dialogs shown so far.
     const std::vector<Call>& Calls() const { return calls_; }
@@ -52,6 +54,10 @@ public:
     QStringList TakeWarnings();
     // Warning boxes nobody took yet.
     const QStringList& PendingWarnings() const { return warnings_; }
+    // The paths given to the desktop to open, in order.
+    QStringList opened;
+    // What the scripted desktop answers.
+    bool desktopOpens = true;
     // Number of scripted answers not used yet.
     std::size_t UnusedAnswers() const { return answers_.size(); }
 
