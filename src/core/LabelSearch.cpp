@@ -166,7 +166,7 @@ template <class IsMatch>
 TSearchCounts SearchEntries(IsMatch& isMatch, const std::shared_ptr<const TFoundFiles>& files,
                             TResultsGrid& results, TLines* log,
                             xml::mijn_labels::IXMLMijnlabelsType& mijnLabels, TWork* work,
-                            std::vector<TSkippedFile>* skipped) {
+                            std::vector<TSkippedFile>* skipped, TRowSink* sink) {
     const std::size_t fileCount = files->Count();
     if (work) work->Begin(fileCount);
     TSearchCounts counts;
@@ -206,6 +206,8 @@ TSearchCounts SearchEntries(IsMatch& isMatch, const std::shared_ptr<const TFound
             // Any error names the file; running out of memory on it says so, not bad_alloc.
             NamingFile(path, [&] { searchFile(i); });
         } catch (const Error& error) {
+            // A sink never hears of a file that did not complete.
+            if (sink) results.ClearRows();
             if (!skipped) throw;
             // Passed over whole, as if the file were not in the list.
             results.DropRowsFrom(rowsBefore);
@@ -213,6 +215,13 @@ TSearchCounts SearchEntries(IsMatch& isMatch, const std::shared_ptr<const TFound
             skipped->push_back(TSkippedFile{path, SkipReason(error)});
             if (log) log->Add(SkippedLine(skipped->back()));
             if (work) work->Skipped();
+        } catch (...) {
+            if (sink) results.ClearRows();
+            throw;
+        }
+        if (sink && results.RowCount() > 0) {
+            sink->FileRows(results);
+            results.ClearRows();
         }
     }
     if (work) work->Done();
@@ -224,7 +233,7 @@ TSearchCounts SearchEntries(IsMatch& isMatch, const std::shared_ptr<const TFound
 TSearchCounts SearchLabel(const std::string& zoekwoord,
                           const std::shared_ptr<const TFoundFiles>& files, TResultsGrid& results,
                           TLines* log, xml::mijn_labels::IXMLMijnlabelsType& mijnLabels,
-                          TWork* work, std::vector<TSkippedFile>* skipped) {
+                          TWork* work, std::vector<TSkippedFile>* skipped, TRowSink* sink) {
     const LabelCollator& collator = files->Collator();
     // Equality with the search word depends on the name's text alone, so the collator is asked
     // once per distinct name, however many entries carry it.
@@ -239,15 +248,15 @@ TSearchCounts SearchLabel(const std::string& zoekwoord,
         }
         return found->second;
     };
-    return SearchEntries(isMatch, files, results, log, mijnLabels, work, skipped);
+    return SearchEntries(isMatch, files, results, log, mijnLabels, work, skipped, sink);
 }
 
 TSearchCounts SearchLabels(TLabelMatcher& matcher, const std::shared_ptr<const TFoundFiles>& files,
                            TResultsGrid& results, TLines* log,
                            xml::mijn_labels::IXMLMijnlabelsType& mijnLabels, TWork* work,
-                           std::vector<TSkippedFile>* skipped) {
+                           std::vector<TSkippedFile>* skipped, TRowSink* sink) {
     if (const std::string* single = matcher.SingleLabel()) {
-        return SearchLabel(*single, files, results, log, mijnLabels, work, skipped);
+        return SearchLabel(*single, files, results, log, mijnLabels, work, skipped, sink);
     }
     // As above: the matcher is asked once per distinct name.
     std::deque<std::string> seen;
@@ -260,7 +269,7 @@ TSearchCounts SearchLabels(TLabelMatcher& matcher, const std::shared_ptr<const T
         }
         return found->second;
     };
-    return SearchEntries(isMatch, files, results, log, mijnLabels, work, skipped);
+    return SearchEntries(isMatch, files, results, log, mijnLabels, work, skipped, sink);
 }
 
 }  // namespace gleanor

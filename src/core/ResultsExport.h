@@ -24,6 +24,8 @@ std::string ProposedResultsName(const std::string& zoekwoord);
 // A cell as the text file holds it: as it stands, or, when it holds a tab, CR, LF or double
 // quote, in double quotes with each inner one doubled.
 std::string TextFileCell(std::string_view cell);
+// The same, appended to `out`.
+void AppendTextFileCell(std::string& out, std::string_view cell);
 
 // The text-file path for a results path: its last three characters replaced by "csv".
 std::string TextFilePathFor(const std::string& fnSave);

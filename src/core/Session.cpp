@@ -124,16 +124,17 @@ private:
 
 class TSearchJob : public TJob {
 public:
-    explicit TSearchJob(TSession& session)
+    TSearchJob(TSession& session, TRowSink* sink)
         : TJob(session, TKind::Search),
           zoekwoord_(session.zoekwoord_),
           files_(session.found_),
-          skipUnreadable_(session.skipUnreadable_) {}
+          skipUnreadable_(session.skipUnreadable_),
+          sink_(sink) {}
 
 private:
     void Work(TWork& work) override {
         counts_ = SearchLabel(zoekwoord_, files_, state_.results, &state_.log, state_.mijnLabels,
-                              &work, skipUnreadable_ ? &state_.skipped : nullptr);
+                              &work, skipUnreadable_ ? &state_.skipped : nullptr, sink_);
     }
 
     TOutcome Apply(bool completed) override {
@@ -164,6 +165,7 @@ private:
     const std::string zoekwoord_;
     const std::shared_ptr<const TFoundFiles> files_;
     const bool skipUnreadable_;
+    TRowSink* const sink_;
     TSearchState state_;
     TSearchCounts counts_;
 };
@@ -422,9 +424,9 @@ void TSession::SetDoAll(bool ticked) {
     shown_.searchFor = ticked ? "Search all labels" : zoekwoord_;
 }
 
-std::unique_ptr<TJob> TSession::Search() {
+std::unique_ptr<TJob> TSession::Search(TRowSink* sink) {
     if (doAll_) return std::make_unique<TBatchJob>(*this);
-    return std::make_unique<TSearchJob>(*this);
+    return std::make_unique<TSearchJob>(*this, sink);
 }
 
 std::string TSession::ProposeResultsName() {
