@@ -3,10 +3,14 @@
 // equals the search word under the label-name comparison, one results-grid row per hit.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "core/Collation.h"
 #include "core/FoundFiles.h"
 #include "core/LabelMatcher.h"
 #include "core/ResultsGrid.h"
@@ -54,6 +58,24 @@ std::string SkippedLine(const TSkippedFile& skipped);
 // saying how many more the log holds when there are more.
 std::string SkippedReport(const std::vector<TSkippedFile>& skipped,
                           std::size_t listed = static_cast<std::size_t>(-1));
+
+// Whether a label name equals the search word under the label-name comparison, as the single
+// search asks it of every entry. A name in plain ASCII that differs from the word only in the case
+// of ASCII letters is known equal at once where the comparison ignores that case (checked for
+// every letter and for the word itself: not so under a Turkish collation, where I and i differ);
+// otherwise the collator is asked once per distinct name.
+class TSearchWordMatch {
+public:
+    TSearchWordMatch(const LabelCollator& collator, std::string zoekwoord);
+    bool operator()(std::string_view naam);
+
+private:
+    const LabelCollator& collator_;
+    const std::string zoekwoord_;
+    bool asciiCaseIgnored_ = false;
+    std::deque<std::string> seen_;  // the distinct names met, where the keys of matches_ point
+    std::unordered_map<std::string_view, bool> matches_;
+};
 
 // Takes the rows of a search file by file, as each file is searched whole, so that the search
 // holds no more than a file's rows (gleanor-cli search writes them out as they come).
