@@ -28,6 +28,7 @@ namespace gleanor {
 
 namespace internal {
 std::function<void()> betweenPairRenames;
+std::size_t keptNumberBytes = std::size_t{8} << 20;
 }  // namespace internal
 
 namespace {
@@ -313,17 +314,20 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
     const std::size_t n = rows.RowCount();
     const std::size_t parts = rows.PartCount();
     // Every numeral is converted before the document is opened, so that a bad cell leaves the
-    // old file in place. Rows held in parts are converted again as each part is written, so
-    // that the numbers take a part's worth of memory.
+    // old file in place. The numbers are kept for the writing, up to 8 MB of them; rows held in
+    // parts beyond that are converted again as each part is written, so that the numbers take
+    // a part's worth of memory.
     struct TNumbers {
         std::int32_t startrij, eindrij;
         std::int64_t starttijd, eindtijd;
     };
-    std::vector<TNumbers> numbers;
-    const auto convert = [&rows, &numbers](std::size_t first, std::size_t end) {
-        numbers.resize(end - first);
+    const bool keepAll = parts == 1 || n <= internal::keptNumberBytes / sizeof(TNumbers);
+    std::vector<TNumbers> numbers(keepAll ? n : 0);
+    const auto convert = [&rows, &numbers, keepAll](std::size_t first, std::size_t end) {
+        const std::size_t base = keepAll ? 0 : first;
+        if (!keepAll) numbers.resize(end - first);
         for (std::size_t i = first; i < end; ++i) {
-            TNumbers& row = numbers[i - first];
+            TNumbers& row = numbers[i - base];
             try {
                 row.startrij = StrToInt(rows.Cell(3, i));
                 row.eindrij = StrToInt(rows.Cell(4, i));
@@ -363,7 +367,7 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
     for (std::size_t p = 0; p < parts; ++p) {
         if (parts > 1) {
             range = rows.LoadPart(p);
-            convert(range.first, range.second);
+            if (!keepAll) convert(range.first, range.second);
         }
         const bool last = p + 1 == parts;
         TAlongside text([files = pending.get(), &zoekwoord, &rows, &textRows, range, last] {
@@ -383,7 +387,7 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
             }
         });
         for (std::size_t i = range.first; i < range.second; ++i) {
-            const TNumbers& row = numbers[i - range.first];
+            const TNumbers& row = numbers[keepAll ? i : i - range.first];
             path.Take(rows.Cell(1, i));
             pending->document_->AddBestand(path.Shown(), row.startrij, row.eindrij, row.starttijd,
                                            row.eindtijd, rows.Cell(7, i));

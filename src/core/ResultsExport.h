@@ -106,6 +106,9 @@ void PlaceResults(TPendingResults& pending, std::string& fnExcel, TLines& log);
 namespace internal {
 // Called between the two renames that put a pair in place (tests).
 extern std::function<void()> betweenPairRenames;
+// The most bytes of converted numerals an export keeps from its check to its writing; rows in
+// parts beyond that are converted again part by part (8 MB; tests lower it).
+extern std::size_t keptNumberBytes;
 }  // namespace internal
 
 }  // namespace gleanor

@@ -268,6 +268,14 @@ TEST_P(BatchSearchTest, GivesTheOutcomeOfSearchingEveryFileForEveryLabel) {
         ExpectSameOutcome(Run(SearchAllLabels, 1), expected);
     }
     {
+        SCOPED_TRACE("spilled, and their numerals converted again as each part is written");
+        const std::size_t kept = internal::keptNumberBytes;
+        internal::keptNumberBytes = 0;
+        const Outcome outcome = Run(SearchAllLabels, 1);
+        internal::keptNumberBytes = kept;
+        ExpectSameOutcome(outcome, expected);
+    }
+    {
         SCOPED_TRACE("no thread to be had: the files are read and saved on this thread");
         const test::RefusedThreads refused;
         ExpectSameOutcome(Run(SearchAllLabels), expected);
