@@ -7,6 +7,7 @@
 
 #include "cli/Options.h"
 #include "cli/ProgressLine.h"
+#include "cli/SearchOutput.h"
 #include "cli/StopSignals.h"
 #include "core/BatchSearch.h"
 #include "core/ErrorBoxText.h"
@@ -178,36 +179,41 @@ private:
         if (!ScanFolder(Folder("--read", session_.LeesDir(), "read directory"))) {
             return TStopSignals::Status();
         }
-        if (!Run(session_.Search())) return TStopSignals::Status();
         const auto save = args_.options.find("--save");
-        if (save != args_.options.end()) {
-            // A stop before the save keeps the files that are there; a save begun is finished,
-            // whole, and the stop then said in the status.
-            if (StoppedAt("save")) return TStopSignals::Status();
-            session_.ProposeResultsName();
-            if (!Run(session_.SaveResults(save->second)) || StoppedAt("saved")) {
-                return TStopSignals::Status();
-            }
-            return Done();
+        if (save == args_.options.end()) return SearchToOutput();
+        if (!Run(session_.Search())) return TStopSignals::Status();
+        // A stop before the save keeps the files that are there; a save begun is finished,
+        // whole, and the stop then said in the status.
+        if (StoppedAt("save")) return TStopSignals::Status();
+        session_.ProposeResultsName();
+        if (!Run(session_.SaveResults(save->second)) || StoppedAt("saved")) {
+            return TStopSignals::Status();
         }
-        if (StoppedAt("output")) return TStopSignals::Status();
-        const TResultsGrid& results = session_.Results();
-        for (std::size_t c = 0; c < results.ColCount(); ++c) {
-            io_.out << (c ? "\t" : "") << results.Header(c);
-        }
-        io_.out << '\n';
-        for (std::size_t r = 0; r < results.RowCount(); ++r) {
-            if (TStopSignals::Stopped()) return Stop();
-            for (std::size_t c = 0; c < results.ColCount(); ++c) {
-                const std::string cell = results.CellText(c, r);
-                io_.out << (c ? "\t" : "") << TextFileCell(c == 1 ? DisplayText(cell) : cell);
-            }
-            io_.out << '\n';
-            CheckOutput();
-        }
-        io_.out.flush();
-        CheckOutput();
         return Done();
+    }
+
+    // The hits written out as the files are read, so that memory stays that of a file however
+    // many hits there are: the header, then the lines of each file once it is searched whole.
+    // A stop or an error ends the output after the lines of the files before it.
+    int SearchToOutput() {
+        if (StoppedAt("output")) return TStopSignals::Status();
+        TSearchOutput output(io_.out, [this] { CheckOutput(); });
+        output.Header();
+        bool completed = false;
+        try {
+            completed = Run(session_.Search(&output));
+        } catch (const TOutputError&) {
+            throw;
+        } catch (...) {
+            // What the files before the error gave is passed on; the error is the one to report.
+            try {
+                output.Flush();
+            } catch (const TOutputError&) {
+            }
+            throw;
+        }
+        output.Flush();
+        return completed ? Done() : TStopSignals::Status();
     }
 
     int Batch() {

@@ -34,8 +34,8 @@ struct TCliIo {
     // Called at named points of a run, on the thread that runs it: "<job> <n>" before file n of
     // a job (folder n for the scan), counted from 0, the job being "scan", "search" or "batch";
     // "label <n>" before the batch saves label n, counted from 1; "save" before the search's
-    // results are saved, "saved" after; "output" before the scan's or the search's results are
-    // written out.
+    // results are saved, "saved" after; "output" before the scan's results are written out, and
+    // before the search that writes its results out as it reads the files.
     std::function<void(const std::string& point)> pointHook;
     std::size_t errColumns = 80;  // of the terminal
 };

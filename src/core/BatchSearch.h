@@ -64,8 +64,8 @@ void CheckWriteDirectory(const std::string& schrijfDir);
 // also when an error or a stop ends the batch part-way, is that of searching every file anew
 // for every label and saving each in turn; but each file is read once (the batch is a consumer
 // of the read pass), and the hits of all labels take no more memory than the hit budget and a
-// block (THitStore: the rest waits in a temporary file in $TMPDIR), besides the hits of the
-// label being saved, which are read back whole.
+// block (THitStore: the rest waits in a temporary file in $TMPDIR), besides a part of the label
+// being saved, which is read back and written a part at a time.
 // A stop asked for through `work` ends the batch before the next label is saved, with the labels
 // before it in place and the line "Batch cancelled before label <name>" logged; it raises
 // TCancelled. A batch that completes ends the log with the line "Saved <n> label pairs (<h>

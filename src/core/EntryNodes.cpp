@@ -8,8 +8,20 @@
 
 namespace gleanor {
 
+namespace {
+
+// Whether `text` is `name`; inlined for the few names of an entry.
+inline bool Named(const char* text, const char* name) {
+    for (; *name; ++text, ++name) {
+        if (*text != *name) return false;
+    }
+    return *text == '\0';
+}
+
+}  // namespace
+
 bool IsElementNamed(const pugi::xml_node& node, const char* name) {
-    return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+    return node.type() == pugi::node_element && Named(node.name(), name);
 }
 
 pugi::xml_node FirstElement(const pugi::xml_node& entry, const char* name) {
@@ -32,13 +44,34 @@ const char* PlainText(const pugi::xml_node& element) {
     return first.value();
 }
 
-TEntryNodes::TEntryNodes(const pugi::xml_node& entry)
-    : naam(FirstElement(entry, "naam")),
-      tekst(FirstElement(entry, "tekst")),
-      startrij(entry.attribute("startrij")),
-      eindrij(entry.attribute("eindrij")),
-      starttijdAttribute(entry.attribute("starttijd")),
-      eindtijdAttribute(entry.attribute("eindtijd")) {
+// One pass over the attributes and one over the children, each name looked at once, gives what
+// a lookup per name gives (the first attribute, the first element, of each name) for a fraction
+// of the comparisons.
+TEntryNodes::TEntryNodes(const pugi::xml_node& entry) {
+    for (pugi::xml_attribute a = entry.first_attribute(); a; a = a.next_attribute()) {
+        const char* const name = a.name();
+        pugi::xml_attribute* slot = nullptr;
+        if (name[0] == 's') {
+            slot = Named(name, "startrij")    ? &startrij
+                   : Named(name, "starttijd") ? &starttijdAttribute
+                                              : nullptr;
+        } else if (name[0] == 'e') {
+            slot = Named(name, "eindrij")    ? &eindrij
+                   : Named(name, "eindtijd") ? &eindtijdAttribute
+                                             : nullptr;
+        }
+        if (slot && !*slot) *slot = a;
+    }
+    for (pugi::xml_node child = entry.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        const char* const name = child.name();
+        if (!naam && Named(name, "naam")) {
+            naam = child;
+        } else if (!tekst && Named(name, "tekst")) {
+            tekst = child;
+        }
+        if (naam && tekst) break;
+    }
     starttijd = starttijdAttribute ? starttijdAttribute.value() : nullptr;
     eindtijd = eindtijdAttribute ? eindtijdAttribute.value() : nullptr;
 }

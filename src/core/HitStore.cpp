@@ -1,6 +1,8 @@
 #include "core/HitStore.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,11 +38,20 @@ THitStore::THitStore(std::size_t groups, std::size_t budget)
       blockSize_(std::clamp<std::size_t>(budget / (4 * std::max<std::size_t>(groups, 1)),
                                          std::size_t{4} << 10, std::size_t{256} << 10)) {}
 
-THitStore::~THitStore() = default;
+THitStore::~THitStore() {
+    if (spill_ >= 0) ::close(spill_);
+}
+
+std::pair<std::size_t, std::size_t> THitRows::LoadPart(std::size_t part) const {
+    store_->LoadPart(*this, part);
+    const std::size_t end = part + 1 < parts_.size() ? parts_[part + 1].firstRow : rowCount_;
+    return {parts_[part].firstRow, end};
+}
 
 void THitStore::Add(int group, std::uint32_t file, const std::string_view* values) {
     try {
         Append(group, file, values);
+        NoteMemory();
         if (inMemory_ > budget_) Spill();
     } catch (const std::bad_alloc&) {
         throw OutOfMemoryError(HitBudgetMessage(budget_));
@@ -49,7 +60,7 @@ void THitStore::Add(int group, std::uint32_t file, const std::string_view* value
 
 void THitStore::View(int group, const TFoundFiles& files, THitRows& rows) {
     try {
-        Gather(group, files, rows);
+        Gather(group, &files, rows);
     } catch (const std::bad_alloc&) {
         throw OutOfMemoryError(HitBudgetMessage(budget_));
     }
@@ -74,31 +85,77 @@ void THitStore::Append(int group, std::uint32_t file, const std::string_view* va
     }
 }
 
-void THitStore::Gather(int group, const TFoundFiles& files, THitRows& rows) {
+// The label's blocks in parts of about a read-back's worth each, so that reading them back takes
+// that much memory, however large the label is; a block larger than that is a part of its own.
+void THitStore::Gather(int group, const TFoundFiles* files, THitRows& rows) {
     const std::vector<TBlock>& blocks = groups_[group].blocks;
-    rows.files_ = &files;
-    rows.records_.clear();
-    rows.records_.reserve(static_cast<std::size_t>(groups_[group].counts.hits));
-    std::size_t spilled = 0;
-    for (const TBlock& block : blocks) {
-        if (!block.data) spilled += block.used;
-    }
-    if (spilled > rows.readBackSize_) {
-        rows.readBack_.reset();
-        rows.readBack_ = NewBigBlock(spilled);
-        rows.readBackSize_ = spilled;
-    }
-    char* readBack = rows.readBack_.get();
-    for (const TBlock& block : blocks) {
-        const char* at = block.data;
-        if (!at) {
-            ReadSpill(block.spillOffset, readBack, block.used);
-            at = readBack;
-            readBack += block.used;
+    rows.store_ = this;
+    rows.group_ = group;
+    rows.files_ = files;
+    rows.parts_.clear();
+    rows.rowCount_ = 0;
+    const std::size_t partBytes = std::max(blockSize_, std::min(budget_ / 8, std::size_t{8} << 20));
+    std::size_t bytes = 0;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (rows.parts_.empty() || bytes + blocks[b].used > partBytes) {
+            rows.parts_.push_back({b, b + 1, rows.rowCount_});
+            bytes = 0;
+        } else {
+            rows.parts_.back().endBlock = b + 1;
         }
-        for (const char* const end = at + block.used; at < end; at += THitRecord(at).Size()) {
-            rows.records_.push_back(at);
+        bytes += blocks[b].used;
+        rows.rowCount_ += blocks[b].records;
+    }
+    if (rows.parts_.empty()) rows.parts_.push_back({0, 0, 0});
+    LoadPart(rows, 0);
+}
+
+// Reads the spilled blocks of a part back, those that lie one after the other in the file in one
+// read, and finds where each record starts.
+void THitStore::LoadPart(const THitRows& rows, std::size_t p) {
+    try {
+        const THitRows::TPart& part = rows.parts_[p];
+        const std::vector<TBlock>& blocks = groups_[rows.group_].blocks;
+        std::size_t spilled = 0;
+        for (std::size_t b = part.firstBlock; b < part.endBlock; ++b) {
+            if (!blocks[b].data) spilled += blocks[b].used;
         }
+        if (spilled > readBackCapacity_) {
+            readBack_.reset();
+            readBackCapacity_ = 0;
+            readBack_ = NewBigBlock(spilled);
+            readBackCapacity_ = spilled;
+            NoteMemory();
+        }
+        const std::size_t end =
+            p + 1 < rows.parts_.size() ? rows.parts_[p + 1].firstRow : rows.rowCount_;
+        rows.first_ = part.firstRow;
+        rows.records_.clear();
+        rows.records_.reserve(end - part.firstRow);
+        char* readBack = readBack_.get();
+        for (std::size_t b = part.firstBlock; b < part.endBlock;) {
+            const char* at = blocks[b].data;
+            std::size_t run = 1;
+            if (!at) {
+                std::size_t bytes = blocks[b].used;
+                while (b + run < part.endBlock && !blocks[b + run].data &&
+                       blocks[b + run].spillOffset == blocks[b].spillOffset + bytes) {
+                    bytes += blocks[b + run].used;
+                    ++run;
+                }
+                ReadSpill(blocks[b].spillOffset, readBack, bytes);
+                at = readBack;
+                readBack += bytes;
+            }
+            for (std::size_t r = 0; r < run; ++r, ++b) {
+                for (const char* const stop = at + blocks[b].used; at < stop;
+                     at += THitRecord(at).Size()) {
+                    rows.records_.push_back(at);
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError(HitBudgetMessage(budget_));
     }
 }
 
@@ -119,6 +176,7 @@ char* THitStore::Claim(TGroup& group, std::size_t size) {
     TBlock& block = group.blocks.back();
     char* at = block.data + block.used;
     block.used += size;
+    ++block.records;
     return at;
 }
 
@@ -152,40 +210,85 @@ void THitStore::OpenSpill() {
     const int fd = ::mkostemp(spillPath_.data(), O_CLOEXEC);
     if (fd < 0) Fail(errno);
     ::unlink(spillPath_.c_str());
-    spill_.reset(::fdopen(fd, "w+b"));
-    if (!spill_) {
-        const int error = errno;
-        ::close(fd);
-        Fail(error);
-    }
+    spill_ = fd;
 }
 
 // Moves every block in memory to the temporary file, the last of each label too: the next hit of
-// a label starts a new block.
+// a label starts a new block. The blocks go in writes of many blocks at once.
 void THitStore::Spill() {
-    if (!spill_) OpenSpill();
-    for (TGroup& group : groups_) {
-        for (; group.firstInMemory < group.blocks.size(); ++group.firstInMemory) {
-            TBlock& block = group.blocks[group.firstInMemory];
-            if (std::fwrite(block.data, 1, block.used, spill_.get()) != block.used) Fail(errno);
+    if (spill_ < 0) OpenSpill();
+    constexpr int kPieces = IOV_MAX < 1024 ? IOV_MAX : 1024;
+    iovec pieces[kPieces];
+    TBlock* sent[kPieces];
+    int count = 0;
+    std::size_t bytes = 0;
+    const auto flush = [&] {
+        WriteSpill(pieces, count, bytes);
+        for (int i = 0; i < count; ++i) {
+            TBlock& block = *sent[i];
             block.spillOffset = spillSize_;
             spillSize_ += block.used;
             inMemory_ -= block.capacity;
-            // Kept for the next blocks: memory the system hands out afresh costs a page fault per
-            // page, more than the copy into it.
+            // Kept for the next blocks: memory the system hands out afresh costs a page fault
+            // per page, more than the copy into it.
             if (!block.large) free_.push_back(block.data);
             block.large.reset();
             block.data = nullptr;
+        }
+        count = 0;
+        bytes = 0;
+    };
+    for (TGroup& group : groups_) {
+        for (; group.firstInMemory < group.blocks.size(); ++group.firstInMemory) {
+            TBlock& block = group.blocks[group.firstInMemory];
+            pieces[count] = iovec{block.data, block.used};
+            sent[count] = &block;
+            bytes += block.used;
+            if (++count == kPieces) flush();
+        }
+    }
+    if (count > 0) flush();
+}
+
+// Writes `count` pieces of `bytes` in all at the end of the temporary file.
+void THitStore::WriteSpill(const iovec* pieces, int count, std::size_t bytes) {
+    std::vector<iovec> rest(pieces, pieces + count);
+    iovec* next = rest.data();
+    std::uint64_t offset = spillSize_;
+    while (bytes > 0) {
+        const ssize_t written =
+            ::pwritev(spill_, next, std::min(count, IOV_MAX), static_cast<off_t>(offset));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            Fail(errno);
+        }
+        if (written == 0) Fail(ENOSPC);
+        std::size_t done = static_cast<std::size_t>(written);
+        bytes -= done;
+        offset += done;
+        while (count > 0 && done >= next->iov_len) {
+            done -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + done;
+            next->iov_len -= done;
         }
     }
 }
 
 void THitStore::ReadSpill(std::uint64_t offset, char* out, std::size_t size) {
-    if (std::fflush(spill_.get()) != 0 ||
-        ::fseeko(spill_.get(), static_cast<off_t>(offset), SEEK_SET) != 0 ||
-        std::fread(out, 1, size, spill_.get()) != size ||
-        ::fseeko(spill_.get(), 0, SEEK_END) != 0) {
-        Fail(errno);
+    while (size > 0) {
+        const ssize_t got = ::pread(spill_, out, size, static_cast<off_t>(offset));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            Fail(errno);
+        }
+        if (got == 0) Fail(EIO);
+        out += got;
+        offset += static_cast<std::uint64_t>(got);
+        size -= static_cast<std::size_t>(got);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/EntryNodes.h"
@@ -95,6 +96,54 @@ std::string SkippedReport(const std::vector<TSkippedFile>& skipped, std::size_t 
 
 namespace {
 
+bool IsAsciiLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
+// Both texts are plain ASCII and differ at most in the case of letters.
+bool AsciiCaseEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if ((x | y) >= 0x80) return false;
+        if (x != y && !((x ^ y) == 0x20 && IsAsciiLetter(x))) return false;
+    }
+    return true;
+}
+
+std::string AsciiCase(std::string text, bool upper) {
+    for (char& c : text) {
+        if (IsAsciiLetter(static_cast<unsigned char>(c))) c = upper ? (c & ~0x20) : (c | 0x20);
+    }
+    return text;
+}
+
+}  // namespace
+
+TSearchWordMatch::TSearchWordMatch(const LabelCollator& collator, std::string zoekwoord)
+    : collator_(collator), zoekwoord_(std::move(zoekwoord)) {
+    // Equality with the search word depends on the name's text alone: names are looked up
+    // rather than compared again, and plain case variants need no comparison at all where
+    // the comparison ignores the case of every ASCII letter, in the word too.
+    asciiCaseIgnored_ = collator_.Equal(zoekwoord_, AsciiCase(zoekwoord_, false)) &&
+                        collator_.Equal(zoekwoord_, AsciiCase(zoekwoord_, true));
+    for (char c = 'a'; asciiCaseIgnored_ && c <= 'z'; ++c) {
+        asciiCaseIgnored_ = collator_.Equal(std::string(1, c), std::string(1, char(c - 32)));
+    }
+}
+
+bool TSearchWordMatch::operator()(std::string_view naam) {
+    if (naam == zoekwoord_) return true;
+    if (asciiCaseIgnored_ && AsciiCaseEqual(naam, zoekwoord_)) return true;
+    auto found = matches_.find(naam);
+    if (found == matches_.end()) {
+        const std::string& stored = seen_.emplace_back(naam);
+        found = matches_.emplace(stored, collator_.Equal(zoekwoord_, stored)).first;
+    }
+    return found->second;
+}
+
+namespace {
+
 // The entries of a labelled file, in list order, each with its name where it is in plain form
 // (null where the entry's accessor must read it). The loader works this out while the tree is
 // fresh in its cache.
@@ -166,7 +215,7 @@ template <class IsMatch>
 TSearchCounts SearchEntries(IsMatch& isMatch, const std::shared_ptr<const TFoundFiles>& files,
                             TResultsGrid& results, TLines* log,
                             xml::mijn_labels::IXMLMijnlabelsType& mijnLabels, TWork* work,
-                            std::vector<TSkippedFile>* skipped) {
+                            std::vector<TSkippedFile>* skipped, TRowSink* sink) {
     const std::size_t fileCount = files->Count();
     if (work) work->Begin(fileCount);
     TSearchCounts counts;
@@ -206,6 +255,8 @@ TSearchCounts SearchEntries(IsMatch& isMatch, const std::shared_ptr<const TFound
             // Any error names the file; running out of memory on it says so, not bad_alloc.
             NamingFile(path, [&] { searchFile(i); });
         } catch (const Error& error) {
+            // A sink never hears of a file that did not complete.
+            if (sink) results.ClearRows();
             if (!skipped) throw;
             // Passed over whole, as if the file were not in the list.
             results.DropRowsFrom(rowsBefore);
@@ -213,6 +264,13 @@ TSearchCounts SearchEntries(IsMatch& isMatch, const std::shared_ptr<const TFound
             skipped->push_back(TSkippedFile{path, SkipReason(error)});
             if (log) log->Add(SkippedLine(skipped->back()));
             if (work) work->Skipped();
+        } catch (...) {
+            if (sink) results.ClearRows();
+            throw;
+        }
+        if (sink && results.RowCount() > 0) {
+            sink->FileRows(results);
+            results.ClearRows();
         }
     }
     if (work) work->Done();
@@ -224,30 +282,17 @@ TSearchCounts SearchEntries(IsMatch& isMatch, const std::shared_ptr<const TFound
 TSearchCounts SearchLabel(const std::string& zoekwoord,
                           const std::shared_ptr<const TFoundFiles>& files, TResultsGrid& results,
                           TLines* log, xml::mijn_labels::IXMLMijnlabelsType& mijnLabels,
-                          TWork* work, std::vector<TSkippedFile>* skipped) {
-    const LabelCollator& collator = files->Collator();
-    // Equality with the search word depends on the name's text alone, so the collator is asked
-    // once per distinct name, however many entries carry it.
-    std::deque<std::string> seen;  // the distinct names met, where the keys of `matches` point
-    std::unordered_map<std::string_view, bool> matches;
-    auto isMatch = [&](std::string_view naam) {
-        if (naam == zoekwoord) return true;
-        auto found = matches.find(naam);
-        if (found == matches.end()) {
-            const std::string& stored = seen.emplace_back(naam);
-            found = matches.emplace(stored, collator.Equal(zoekwoord, stored)).first;
-        }
-        return found->second;
-    };
-    return SearchEntries(isMatch, files, results, log, mijnLabels, work, skipped);
+                          TWork* work, std::vector<TSkippedFile>* skipped, TRowSink* sink) {
+    TSearchWordMatch isMatch(files->Collator(), zoekwoord);
+    return SearchEntries(isMatch, files, results, log, mijnLabels, work, skipped, sink);
 }
 
 TSearchCounts SearchLabels(TLabelMatcher& matcher, const std::shared_ptr<const TFoundFiles>& files,
                            TResultsGrid& results, TLines* log,
                            xml::mijn_labels::IXMLMijnlabelsType& mijnLabels, TWork* work,
-                           std::vector<TSkippedFile>* skipped) {
+                           std::vector<TSkippedFile>* skipped, TRowSink* sink) {
     if (const std::string* single = matcher.SingleLabel()) {
-        return SearchLabel(*single, files, results, log, mijnLabels, work, skipped);
+        return SearchLabel(*single, files, results, log, mijnLabels, work, skipped, sink);
     }
     // As above: the matcher is asked once per distinct name.
     std::deque<std::string> seen;
@@ -260,7 +305,7 @@ TSearchCounts SearchLabels(TLabelMatcher& matcher, const std::shared_ptr<const T
         }
         return found->second;
     };
-    return SearchEntries(isMatch, files, results, log, mijnLabels, work, skipped);
+    return SearchEntries(isMatch, files, results, log, mijnLabels, work, skipped, sink);
 }
 
 }  // namespace gleanor

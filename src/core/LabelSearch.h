@@ -3,10 +3,14 @@
 // equals the search word under the label-name comparison, one results-grid row per hit.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "core/Collation.h"
 #include "core/FoundFiles.h"
 #include "core/LabelMatcher.h"
 #include "core/ResultsGrid.h"
@@ -55,6 +59,33 @@ std::string SkippedLine(const TSkippedFile& skipped);
 std::string SkippedReport(const std::vector<TSkippedFile>& skipped,
                           std::size_t listed = static_cast<std::size_t>(-1));
 
+// Whether a label name equals the search word under the label-name comparison, as the single
+// search asks it of every entry. A name in plain ASCII that differs from the word only in the case
+// of ASCII letters is known equal at once where the comparison ignores that case (checked for
+// every letter and for the word itself: not so under a Turkish collation, where I and i differ);
+// otherwise the collator is asked once per distinct name.
+class TSearchWordMatch {
+public:
+    TSearchWordMatch(const LabelCollator& collator, std::string zoekwoord);
+    bool operator()(std::string_view naam);
+
+private:
+    const LabelCollator& collator_;
+    const std::string zoekwoord_;
+    bool asciiCaseIgnored_ = false;
+    std::deque<std::string> seen_;  // the distinct names met, where the keys of matches_ point
+    std::unordered_map<std::string_view, bool> matches_;
+};
+
+// Takes the rows of a search file by file, as each file is searched whole, so that the search
+// holds no more than a file's rows (gleanor-cli search writes them out as they come).
+class TRowSink {
+public:
+    virtual ~TRowSink() = default;
+    // `rows` holds the rows of one file, in order; they are dropped once this returns.
+    virtual void FileRows(const TResultsGrid& rows) = 0;
+};
+
 // Empties `results` (its rows refer to `files` from now on), then for each file in list order
 // appends its path to `log` (when given; before loading), loads it into `mijnLabels` and appends
 // a row per matching entry: naam, startrij, eindrij, starttijd, eindtijd, tekst. An error ends
@@ -64,11 +95,14 @@ std::string SkippedReport(const std::vector<TSkippedFile>& skipped,
 // large one, or part-way through its entries. With `skipped` given, a file that cannot be loaded
 // or read is passed over instead: its rows are dropped, it is added to `skipped` and its
 // SkippedLine() to `log`, and the search goes on, so that the rows are those of a list without
-// that file.
+// that file. With `sink` given, each file's rows go to it once the file is searched whole (a
+// file that fails or is skipped gives none) and `results` keeps none of them: an error then
+// leaves `results` empty, the rows of the files before it in the sink.
 TSearchCounts SearchLabel(const std::string& zoekwoord,
                           const std::shared_ptr<const TFoundFiles>& files, TResultsGrid& results,
                           TLines* log, xml::mijn_labels::IXMLMijnlabelsType& mijnLabels,
-                          TWork* work = nullptr, std::vector<TSkippedFile>* skipped = nullptr);
+                          TWork* work = nullptr, std::vector<TSkippedFile>* skipped = nullptr,
+                          TRowSink* sink = nullptr);
 
 // The same search for every entry whose name `matcher` accepts (several labels or a pattern), in
 // one pass over the files, with the same rows, counts, log, stops and skips. A matcher of one
@@ -76,6 +110,6 @@ TSearchCounts SearchLabel(const std::string& zoekwoord,
 TSearchCounts SearchLabels(TLabelMatcher& matcher, const std::shared_ptr<const TFoundFiles>& files,
                            TResultsGrid& results, TLines* log,
                            xml::mijn_labels::IXMLMijnlabelsType& mijnLabels, TWork* work = nullptr,
-                           std::vector<TSkippedFile>* skipped = nullptr);
+                           std::vector<TSkippedFile>* skipped = nullptr, TRowSink* sink = nullptr);
 
 }  // namespace gleanor

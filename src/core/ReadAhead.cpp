@@ -10,6 +10,9 @@ namespace gleanor {
 namespace {
 // More loaders than this gain nothing: the caller's share of the work becomes the limit.
 constexpr unsigned kMaxLoaders = 8;
+// Files a thread takes on at once: each thread loads a few files in a row, so that the caller
+// finds several files ready each time it comes back rather than sleeping until one more is.
+constexpr std::size_t kRun = 4;
 }  // namespace
 
 TReadAhead::TReadAhead(const std::vector<std::string>& paths, TPrepare prepare, unsigned loaders,
@@ -20,7 +23,7 @@ TReadAhead::TReadAhead(const std::vector<std::string>& paths, TPrepare prepare, 
     // still one loader at least, so that reading overlaps the caller's work on one processor.
     if (loaders == 0) loaders = std::max(2u, std::thread::hardware_concurrency()) - 1;
     loaders = std::min<unsigned>({loaders, kMaxLoaders, static_cast<unsigned>(paths_.size())});
-    slots_.resize(2 * std::size_t{loaders} + 2);
+    slots_.resize((std::size_t{loaders} + 1) * kRun + 2);
     // Fewer threads than asked for still load everything; none means Next() loads itself.
     loaders_.Start(loaders, [this] { Run(); });
 }
@@ -67,13 +70,20 @@ void TReadAhead::Run() {
             --loadersWaiting_;
             continue;
         }
-        const std::size_t index = claimed_++;
-        lock.unlock();
-        TLoaded loaded = Load(index);
-        lock.lock();
-        Store(std::move(loaded));
-        if (callerWaiting_ && index == taken_) ready_.notify_one();
+        const std::size_t first = claimed_;
+        claimed_ += Claimable();
+        for (std::size_t index = first; index < claimed_; ++index) {
+            lock.unlock();
+            TLoaded loaded = Load(index);
+            lock.lock();
+            Store(std::move(loaded));
+            if (callerWaiting_ && index == taken_) ready_.notify_one();
+        }
     }
+}
+
+std::size_t TReadAhead::Claimable() const {
+    return std::min({kRun, paths_.size() - claimed_, taken_ + slots_.size() - claimed_});
 }
 
 xml::mijn_labels::IXMLMijnlabelsType TReadAhead::Next(std::unique_ptr<TPrepared>* prepared) {
@@ -92,19 +102,26 @@ xml::mijn_labels::IXMLMijnlabelsType TReadAhead::Next(std::unique_ptr<TPrepared>
                 break;
             }
             if (CanClaim()) {
-                // Rather than wait, load a file the loaders have not taken on yet.
-                const std::size_t index = claimed_++;
-                lock.unlock();
-                TLoaded mine = Load(index);
-                lock.lock();
-                Store(std::move(mine));
+                // Rather than wait, load files the loaders have not taken on yet.
+                const std::size_t first = claimed_;
+                claimed_ += Claimable();
+                for (std::size_t index = first; index < claimed_; ++index) {
+                    lock.unlock();
+                    TLoaded mine = Load(index);
+                    lock.lock();
+                    Store(std::move(mine));
+                }
                 continue;
             }
             callerWaiting_ = true;
             ready_.wait(lock, [&] { return slot.ready && slot.index == taken_; });
             callerWaiting_ = false;
         }
-        if (loadersWaiting_ > 0 && CanClaim()) space_.notify_one();
+        // A loader that sleeps for want of a free slot is woken once half the slots are free,
+        // so that it loads several files for each time it is woken, not one.
+        if (loadersWaiting_ > 0 && CanClaim() && 2 * (claimed_ - taken_) <= slots_.size()) {
+            space_.notify_one();
+        }
     }
     if (loaded.error) std::rethrow_exception(loaded.error);
     if (prepared) *prepared = std::move(loaded.prepared);

@@ -59,6 +59,8 @@ private:
     void Run();
     // With the lock held: whether a file is left to load and its slot is free.
     bool CanClaim() const;
+    // With the lock held: how many files to take on next, in a row.
+    std::size_t Claimable() const;
     void Store(TLoaded loaded);
 
     const std::vector<std::string>& paths_;

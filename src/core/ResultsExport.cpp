@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -26,6 +28,7 @@ namespace gleanor {
 
 namespace internal {
 std::function<void()> betweenPairRenames;
+std::size_t keptNumberBytes = std::size_t{8} << 20;
 }  // namespace internal
 
 namespace {
@@ -160,6 +163,25 @@ constexpr std::array<bool, 256> MakeFieldSpecials() {
 }
 constexpr std::array<bool, 256> kFieldSpecials = MakeFieldSpecials();
 
+// Whether a cell holds a tab, CR, LF or double quote. Eight bytes at a time while none of them
+// can be one (nearly always): no byte below 14, none equal to '"'.
+bool HasFieldSpecial(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t quotes = word ^ (kOnes * '"');
+        if ((((word - kOnes * 14) & ~word) | ((quotes - kOnes) & ~quotes)) & kHighs) break;
+    }
+    for (; p < end; ++p) {
+        if (kFieldSpecials[static_cast<unsigned char>(*p)]) return true;
+    }
+    return false;
+}
+
 // A cell as the text file holds it: as it stands, or, when it holds a tab, a line break or a
 // double quote, in double quotes with each inner one doubled, the form spreadsheets read.
 struct TField {
@@ -168,6 +190,7 @@ struct TField {
     std::size_t size = 0;  // in the file
 
     explicit TField(std::string_view text) : cell(text), size(text.size()) {
+        if (!HasFieldSpecial(text)) return;
         for (const char c : text) {
             if (!kFieldSpecials[static_cast<unsigned char>(c)]) continue;
             if (!quoted) size += 2;
@@ -208,49 +231,68 @@ struct TField {
 }  // namespace
 
 std::string TextFileCell(std::string_view cell) {
-    const TField field(cell);
-    std::string out(field.size, '\0');
-    field.Into(out.data());
+    std::string out;
+    AppendTextFileCell(out, cell);
     return out;
+}
+
+void AppendTextFileCell(std::string& out, std::string_view cell) {
+    const TField field(cell);
+    if (!field.quoted) {
+        out.append(cell);
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + field.size);
+    field.Into(out.data() + at);
 }
 
 namespace {
 
-void WriteTextFile(xml::TBlockFileWriter& text, const std::string& zoekwoord,
-                   const TResultRows& rows) {
+void WriteTextHead(xml::TBlockFileWriter& text, const std::string& zoekwoord) {
     const std::string title = "Resultaat van zoeken in de gelabelde files op: " + zoekwoord;
     text.Write("\xEF\xBB\xBF", 3);
     TField(title).WriteTo(text);
     const std::string_view header = "\r\n\r\nStart row\tEnd row\tText\tFilename\r\n";
     text.Write(header.data(), header.size());
-    const std::size_t n = rows.RowCount();
-    TShownPath path;
-    TField pathField({});
-    for (std::size_t i = 0; i < n; ++i) {
-        if (path.Take(rows.Cell(1, i))) pathField = TField(path.Shown());
-        const TField fields[] = {TField(rows.Cell(3, i)), TField(rows.Cell(4, i)),
-                                 TField(rows.Cell(7, i)), pathField};
-        std::size_t size = 5;  // three tabs and CR LF
-        for (const TField& field : fields) size += field.size;
-        if (size >= xml::TBlockFileWriter::kBlock) {
-            // A row this long is passed on piece by piece rather than gathered.
-            for (int c = 0; c < 4; ++c) {
-                fields[c].WriteTo(text);
-                text.Write(c < 3 ? "\t" : "\r\n", c < 3 ? 1 : 2);
-            }
-            continue;
-        }
-        char* out = text.Claim(size);
-        for (int c = 0; c < 3; ++c) {
-            out = fields[c].Into(out);
-            *out++ = '\t';
-        }
-        out = fields[3].Into(out);
-        *out++ = '\r';
-        *out++ = '\n';
-        text.Advance(out);
-    }
 }
+
+// The text file's rows, a part of them at a time; the shown path of the last row is kept from
+// one part to the next.
+class TTextRows {
+public:
+    void Write(xml::TBlockFileWriter& text, const TResultRows& rows, std::size_t first,
+               std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            if (path_.Take(rows.Cell(1, i))) pathField_ = TField(path_.Shown());
+            const TField fields[] = {TField(rows.Cell(3, i)), TField(rows.Cell(4, i)),
+                                     TField(rows.Cell(7, i)), pathField_};
+            std::size_t size = 5;  // three tabs and CR LF
+            for (const TField& field : fields) size += field.size;
+            if (size >= xml::TBlockFileWriter::kBlock) {
+                // A row this long is passed on piece by piece rather than gathered.
+                for (int c = 0; c < 4; ++c) {
+                    fields[c].WriteTo(text);
+                    text.Write(c < 3 ? "\t" : "\r\n", c < 3 ? 1 : 2);
+                }
+                continue;
+            }
+            char* out = text.Claim(size);
+            for (int c = 0; c < 3; ++c) {
+                out = fields[c].Into(out);
+                *out++ = '\t';
+            }
+            out = fields[3].Into(out);
+            *out++ = '\r';
+            *out++ = '\n';
+            text.Advance(out);
+        }
+    }
+
+private:
+    TShownPath path_;
+    TField pathField_{{}};
+};
 
 }  // namespace
 
@@ -270,62 +312,89 @@ std::unique_ptr<TPendingResults> WriteResults(const std::string& fnSave,
     }
 
     const std::size_t n = rows.RowCount();
+    const std::size_t parts = rows.PartCount();
     // Every numeral is converted before the document is opened, so that a bad cell leaves the
-    // old file in place.
+    // old file in place. The numbers are kept for the writing, up to 8 MB of them; rows held in
+    // parts beyond that are converted again as each part is written, so that the numbers take
+    // a part's worth of memory.
     struct TNumbers {
         std::int32_t startrij, eindrij;
         std::int64_t starttijd, eindtijd;
     };
-    std::vector<TNumbers> numbers(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        try {
-            numbers[i].startrij = StrToInt(rows.Cell(3, i));
-            numbers[i].eindrij = StrToInt(rows.Cell(4, i));
-            numbers[i].starttijd = StrToInt64(rows.Cell(5, i));
-            numbers[i].eindtijd = StrToInt64(rows.Cell(6, i));
-        } catch (Error& e) {
-            // Among thousands of rows the value alone cannot be found: name the labelled file
-            // and the entry's start row.
-            const std::string_view path = rows.Cell(1, i);
-            if (!path.empty()) {
-                e.SetFile(std::string(path));
-                e.SetWhere("Start row: " + QuotedValue(rows.Cell(3, i)));
+    const bool keepAll = parts == 1 || n <= internal::keptNumberBytes / sizeof(TNumbers);
+    std::vector<TNumbers> numbers(keepAll ? n : 0);
+    const auto convert = [&rows, &numbers, keepAll](std::size_t first, std::size_t end) {
+        const std::size_t base = keepAll ? 0 : first;
+        if (!keepAll) numbers.resize(end - first);
+        for (std::size_t i = first; i < end; ++i) {
+            TNumbers& row = numbers[i - base];
+            try {
+                row.startrij = StrToInt(rows.Cell(3, i));
+                row.eindrij = StrToInt(rows.Cell(4, i));
+                row.starttijd = StrToInt64(rows.Cell(5, i));
+                row.eindtijd = StrToInt64(rows.Cell(6, i));
+            } catch (Error& e) {
+                // Among thousands of rows the value alone cannot be found: name the labelled
+                // file and the entry's start row.
+                const std::string_view path = rows.Cell(1, i);
+                if (!path.empty()) {
+                    e.SetFile(std::string(path));
+                    e.SetWhere("Start row: " + QuotedValue(rows.Cell(3, i)));
+                }
+                throw;
             }
-            throw;
         }
+    };
+    std::pair<std::size_t, std::size_t> range{0, n};
+    for (std::size_t p = 0; p < parts; ++p) {
+        if (parts > 1) range = rows.LoadPart(p);
+        convert(range.first, range.second);
     }
 
     auto pending = std::make_unique<TPendingResults>();
-    // The text file is written on a second thread while this one writes the document: both only
-    // read the rows. What goes wrong with the text file is kept to be raised once the document is
-    // known to be stored, where saving the two files one after the other would meet it.
+    // The text file is written on a second thread while this one writes the document, a part at
+    // a time: both only read the rows. What goes wrong with the text file is kept to be raised
+    // once the document is known to be stored, where saving the two files one after the other
+    // would meet it.
     pending->fnExcel_ = TextFilePathFor(fnSave);
-    TAlongside text([files = pending.get(), &zoekwoord, &rows] {
-        try {
-            files->text_ = std::make_unique<xml::TBlockFileWriter>(
-                files->fnExcel_, [path = files->fnExcel_](const std::string& reason) {
-                    FailTextFile(path, reason);
-                });
-            WriteTextFile(*files->text_, zoekwoord, rows);
-            files->text_->Finish();
-        } catch (...) {
-            files->textError_ = std::current_exception();
-        }
-    });
+    TTextRows textRows;
     pending->document_ = std::make_unique<xml::labelsearch::TZoekStreamWriter>(
         fnSave, datum,
         static_cast<std::int32_t>(
             std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max())),
         zoekwoord);
     TShownPath path;
-    for (std::size_t i = 0; i < n; ++i) {
-        const TNumbers& row = numbers[i];
-        path.Take(rows.Cell(1, i));
-        pending->document_->AddBestand(path.Shown(), row.startrij, row.eindrij, row.starttijd,
-                                       row.eindtijd, rows.Cell(7, i));
+    for (std::size_t p = 0; p < parts; ++p) {
+        if (parts > 1) {
+            range = rows.LoadPart(p);
+            if (!keepAll) convert(range.first, range.second);
+        }
+        const bool last = p + 1 == parts;
+        TAlongside text([files = pending.get(), &zoekwoord, &rows, &textRows, range, last] {
+            if (files->textError_) return;
+            try {
+                if (!files->text_) {
+                    files->text_ = std::make_unique<xml::TBlockFileWriter>(
+                        files->fnExcel_, [path = files->fnExcel_](const std::string& reason) {
+                            FailTextFile(path, reason);
+                        });
+                    WriteTextHead(*files->text_, zoekwoord);
+                }
+                textRows.Write(*files->text_, rows, range.first, range.second);
+                if (last) files->text_->Finish();
+            } catch (...) {
+                files->textError_ = std::current_exception();
+            }
+        });
+        for (std::size_t i = range.first; i < range.second; ++i) {
+            const TNumbers& row = numbers[keepAll ? i : i - range.first];
+            path.Take(rows.Cell(1, i));
+            pending->document_->AddBestand(path.Shown(), row.startrij, row.eindrij, row.starttijd,
+                                           row.eindtijd, rows.Cell(7, i));
+        }
+        if (last) pending->document_->Finish();
+        text.Join();
     }
-    pending->document_->Finish();
-    text.Join();
     if (queue) {
         TPendingResults* const files = pending.get();
         pending->done_ = queue->Add([files] { files->PlacePair(); });

@@ -24,6 +24,8 @@ std::string ProposedResultsName(const std::string& zoekwoord);
 // A cell as the text file holds it: as it stands, or, when it holds a tab, CR, LF or double
 // quote, in double quotes with each inner one doubled.
 std::string TextFileCell(std::string_view cell);
+// The same, appended to `out`.
+void AppendTextFileCell(std::string& out, std::string_view cell);
 
 // The text-file path for a results path: its last three characters replaced by "csv".
 std::string TextFilePathFor(const std::string& fnSave);
@@ -104,6 +106,9 @@ void PlaceResults(TPendingResults& pending, std::string& fnExcel, TLines& log);
 namespace internal {
 // Called between the two renames that put a pair in place (tests).
 extern std::function<void()> betweenPairRenames;
+// The most bytes of converted numerals an export keeps from its check to its writing; rows in
+// parts beyond that are converted again part by part (8 MB; tests lower it).
+extern std::size_t keptNumberBytes;
 }  // namespace internal
 
 }  // namespace gleanor

@@ -39,6 +39,8 @@ TResultsGrid& TResultsGrid::operator=(TResultsGrid&& other) noexcept {
     free_ = other.free_;
     room_ = other.room_;
     blockBytes_ = other.blockBytes_;
+    firstBlockBytes_ = other.firstBlockBytes_;
+    other.firstBlockBytes_ = 0;
     other.free_ = nullptr;
     other.room_ = 0;
     other.blockBytes_ = 0;
@@ -57,8 +59,20 @@ void TResultsGrid::Reset(std::shared_ptr<const TFoundFiles> files) {
     rowCount_ = 0;
     blocks_.clear();
     blockBytes_ = 0;
+    firstBlockBytes_ = 0;
     free_ = nullptr;
     room_ = 0;
+    ++revision_;
+}
+
+void TResultsGrid::ClearRows() {
+    rows_.clear();
+    rowChunks_.clear();
+    rowCount_ = 0;
+    blocks_.resize(std::min<std::size_t>(blocks_.size(), 1));
+    blockBytes_ = firstBlockBytes_;
+    free_ = blocks_.empty() ? nullptr : blocks_.front().get();
+    room_ = firstBlockBytes_;
     ++revision_;
 }
 
@@ -76,6 +90,7 @@ char* TResultsGrid::Allocate(std::size_t size) {
             char* first = static_cast<char*>(std::malloc(block));
             if (!first) throw std::bad_alloc();
             blocks_.emplace_back(first);
+            firstBlockBytes_ = block;
         } else {
             block = (std::max(size, kBigBlockSize) + kBigBlockAlign - 1) / kBigBlockAlign *
                     kBigBlockAlign;

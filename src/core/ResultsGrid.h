@@ -37,6 +37,9 @@ public:
     // Appends a row for file `file` (0-based position in the list) with its first `filled`
     // values (the rest stay empty: a row whose reading stopped part-way).
     void AddRow(std::uint32_t file, const std::string_view* values, int filled);
+    // Drops every row, keeping the memory of the first rows and texts for the rows to come (a
+    // search that hands its rows on file by file).
+    void ClearRows();
     // Drops the rows from `row` on (those of a file that is skipped after all). Their texts keep
     // their memory until the grid is reset.
     void DropRowsFrom(std::size_t row);
@@ -94,6 +97,7 @@ private:
     char* free_ = nullptr;
     std::size_t room_ = 0;
     std::size_t blockBytes_ = 0;  // the sizes of the blocks
+    std::size_t firstBlockBytes_ = 0;
     unsigned long long revision_ = 0;
 };
 

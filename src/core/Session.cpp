@@ -126,20 +126,21 @@ private:
 
 class TSearchJob : public TJob {
 public:
-    explicit TSearchJob(TSession& session)
+    TSearchJob(TSession& session, TRowSink* sink)
         : TJob(session, TKind::Search),
           zoekwoord_(session.zoekwoord_),
           files_(session.found_),
           skipUnreadable_(session.skipUnreadable_),
           target_(session.target_),
-          collator_(target_ ? LabelCollator::Instance().Clone() : nullptr) {}
+          collator_(target_ ? LabelCollator::Instance().Clone() : nullptr),
+          sink_(sink) {}
 
 private:
     void Work(TWork& work) override {
         std::vector<TSkippedFile>* skipped = skipUnreadable_ ? &state_.skipped : nullptr;
         if (!target_) {
             counts_ = SearchLabel(zoekwoord_, files_, state_.results, &state_.log,
-                                  state_.mijnLabels, &work, skipped);
+                                  state_.mijnLabels, &work, skipped, sink_);
             return;
         }
         // A matcher of this thread's own, with the collator taken for it.
@@ -158,7 +159,7 @@ private:
                 break;
         }
         counts_ = SearchLabels(*matcher, files_, state_.results, &state_.log, state_.mijnLabels,
-                               &work, skipped);
+                               &work, skipped, sink_);
     }
 
     TOutcome Apply(bool completed) override {
@@ -192,6 +193,7 @@ private:
     const bool skipUnreadable_;
     const std::shared_ptr<const TLabelMatcher> target_;
     const std::unique_ptr<LabelCollator> collator_;
+    TRowSink* const sink_;
     TSearchState state_;
     TSearchCounts counts_;
 };
@@ -690,9 +692,9 @@ void TSession::SetDoAll(bool ticked) {
                                  : zoekwoord_;
 }
 
-std::unique_ptr<TJob> TSession::Search() {
+std::unique_ptr<TJob> TSession::Search(TRowSink* sink) {
     if (doAll_) return std::make_unique<TBatchJob>(*this);
-    return std::make_unique<TSearchJob>(*this);
+    return std::make_unique<TSearchJob>(*this, sink);
 }
 
 std::string TSession::ProposeResultsName() {

@@ -201,8 +201,9 @@ public:
     void SetDoAll(bool ticked);
     bool DoAll() const { return doAll_; }
     // The search button: the search over all labels while "Do All labels" is ticked, otherwise
-    // the single search.
-    std::unique_ptr<TJob> Search();
+    // the single search. With `sink`, the single search hands its rows to it file by file and
+    // keeps none (the command line's output, written as the files are read).
+    std::unique_ptr<TJob> Search(TRowSink* sink = nullptr);
 
     // --- Save results
     // The proposed results file name for the search word, which becomes the save path.

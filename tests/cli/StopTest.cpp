@@ -1,6 +1,6 @@
 // SIGINT and SIGTERM sent to the program while a test holds it at a point of its work: every
 // command ends with 130 or 143, writes nothing to standard output after the stop but the batch's
-// pairs in place, and leaves only whole files.
+// pairs in place and the search's lines of the files before it, and leaves only whole files.
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,16 @@ INSTANTIATE_TEST_SUITE_P(
             "ScanBetweenFolders", {"scan", "{R}"}, "scan 1", SIGINT, 130, "", {{"m.xml", "old"}}},
         StopCase{
             "ScanBeforeItsList", {"scan", "{R}"}, "output", SIGTERM, 143, "", {{"m.xml", "old"}}},
-        StopCase{"SearchBetweenFiles", kSearch, "search 1", SIGTERM, 143, "", {{"m.xml", "old"}}},
+        // The search writes its lines as it reads the files: those of the files before the
+        // stop stay written.
+        StopCase{"SearchBetweenFiles",
+                 kSearch,
+                 "search 1",
+                 SIGTERM,
+                 143,
+                 "#\tFilename\tLabel\tStart row\tEnd row\tStart time\tEnd time\tResulting text\n"
+                 "1\t{R}/a_labels.xml\tmusic\t1\t1\t10\t19\tt1\n",
+                 {{"m.xml", "old"}}},
         StopCase{"SearchBeforeItsHits", kSearch, "output", SIGINT, 130, "", {{"m.xml", "old"}}},
         // A stop before the save keeps the old file; a save under way is finished whole.
         StopCase{"SaveNotBegun", kSave, "save", SIGINT, 130, "", {{"m.xml", "old"}}},

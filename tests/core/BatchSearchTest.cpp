@@ -268,6 +268,14 @@ TEST_P(BatchSearchTest, GivesTheOutcomeOfSearchingEveryFileForEveryLabel) {
         ExpectSameOutcome(Run(SearchAllLabels, 1), expected);
     }
     {
+        SCOPED_TRACE("spilled, and their numerals converted again as each part is written");
+        const std::size_t kept = internal::keptNumberBytes;
+        internal::keptNumberBytes = 0;
+        const Outcome outcome = Run(SearchAllLabels, 1);
+        internal::keptNumberBytes = kept;
+        ExpectSameOutcome(outcome, expected);
+    }
+    {
         SCOPED_TRACE("no thread to be had: the files are read and saved on this thread");
         const test::RefusedThreads refused;
         ExpectSameOutcome(Run(SearchAllLabels), expected);
@@ -422,7 +430,25 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Results_Noise.csv"}},
         Scenario{"EmptyCatalogue", Corpus(), {}, "", 1},
         Scenario{"NoFiles", {}, {"Music", "", "a b"}, "", 7},
-        Scenario{"EmptyRowsOverAndOver", Corpus(), std::vector<std::string>(12), "", 25}),
+        Scenario{"EmptyRowsOverAndOver", Corpus(), std::vector<std::string>(12), "", 25},
+        // Labels of many hits: spilled, they are read back and written in many parts; a bad
+        // cell in a late part still stops the save before anything is written.
+        Scenario{"ManyHitsOfALabel", Corpus([](auto& e) {
+                     for (int i = 0; i < 400; ++i) {
+                         const std::string n = std::to_string(i);
+                         e[i % 6].push_back(Entry(i % 5 ? "Music" : "NOISE", n, n, n, n,
+                                                  "many " + n + std::string(i % 70, '"')));
+                     }
+                 }),
+                 kLabels, "", 19},
+        Scenario{"ManyHitsAndABadTimeCellInALatePart", Corpus([](auto& e) {
+                     for (int i = 0; i < 400; ++i) {
+                         const std::string n = std::to_string(i);
+                         e[i % 6].push_back(
+                             Entry("Music", n, n, i == 390 ? "0:1" : n, n, "many " + n));
+                     }
+                 }),
+                 kLabels, "ConvertError: '0:1' is not a valid integer value for Int64 type", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A small batch: one labelled file below `dir`, the labels given, the write folder "out dir".

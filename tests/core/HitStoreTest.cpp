@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -49,7 +50,7 @@ std::vector<std::vector<Hit>> MakeHits(int groups, int perGroup, std::size_t lar
 class HitStoreTest : public ::testing::Test {
 protected:
     HitStoreTest() : collator_(""), files_(collator_) {
-        for (int f = 0; f < 1000; ++f) files_.Add("file " + std::to_string(100000 + f));
+        for (int f = 0; f < 7000; ++f) files_.Add("file " + std::to_string(100000 + f));
     }
 
     // Adds the hits in turn, label by label, checking after each that the memory the store
@@ -91,12 +92,21 @@ protected:
             THitRows rows;
             store.View(static_cast<int>(g), files_, rows);
             ASSERT_EQ(rows.RowCount(), hits[g].size());
-            for (std::size_t r = 0; r < rows.RowCount(); ++r) {
-                EXPECT_EQ(rows.Cell(1, r), files_[hits[g][r].file]);
-                for (int v = 0; v < 6; ++v) {
-                    EXPECT_EQ(rows.Cell(2 + v, r), hits[g][r].values[v]) << r << " " << v;
+            // The parts follow each other and cover every row.
+            std::size_t next = 0;
+            for (std::size_t p = 0; p < rows.PartCount(); ++p) {
+                const auto [first, end] = rows.LoadPart(p);
+                ASSERT_EQ(first, next);
+                ASSERT_LE(end, rows.RowCount());
+                for (std::size_t r = first; r < end; ++r) {
+                    EXPECT_EQ(rows.Cell(1, r), files_[hits[g][r].file]);
+                    for (int v = 0; v < 6; ++v) {
+                        EXPECT_EQ(rows.Cell(2 + v, r), hits[g][r].values[v]) << r << " " << v;
+                    }
                 }
+                next = end;
             }
+            EXPECT_EQ(next, rows.RowCount());
             EXPECT_EQ(store.Counts(static_cast<int>(g)).hits,
                       static_cast<std::int32_t>(hits[g].size()));
         }
@@ -164,6 +174,28 @@ TEST_F(HitStoreTest, ManyLabelsStayWithinTheBudget) {
     AddAll(store, hits, budget);
     EXPECT_GT(store.SpilledBytes(), 0u);
     ExpectGivesBack(store, hits);
+}
+
+// One label far larger than the budget is given back in parts: the memory of the store,
+// blocks and read-back alike, stays within the budget and a block or two at every moment, also
+// while the label is read back, whether its hits are small or some are larger than a block.
+TEST_F(HitStoreTest, OneHugeLabelIsReadBackWithinTheBudget) {
+    const struct {
+        int count;
+        std::size_t largeText;
+    } cases[] = {{20000, 0}, {2000, std::size_t{300} << 10}};
+    for (const auto& [count, largeText] : cases) {
+        SCOPED_TRACE("large text " + std::to_string(largeText));
+        const auto hits = MakeHits(1, count, largeText);
+        const std::size_t budget = 256 << 10;
+        THitStore store(1, budget);
+        const std::uint64_t bytes = AddAll(store, hits, budget);
+        ASSERT_GT(store.SpilledBytes(), 10 * budget);
+        ExpectGivesBack(store, hits);
+        const std::size_t largest = THitRecord::kHead + largeText + 400;
+        EXPECT_LE(store.PeakMemoryBytes(), budget + 2 * std::max(store.BlockBytes(), largest))
+            << "of " << bytes << " bytes of hits";
+    }
 }
 
 TEST_F(HitStoreTest, ATemporaryFileThatCannotBeMadeIsNamed) {

@@ -160,6 +160,69 @@ TEST_F(LabelSearchTest, ReadsNamesInEveryFormAsTheAccessorDoes) {
     }
 }
 
+// The search's test of each name gives what the label-name comparison gives, the shortcut for
+// ASCII case variants included: under locales that ignore letter case, under a Turkish one
+// (where I and i are different letters), for names in other scripts, with accents, with
+// characters the comparison ignores, and for invalid UTF-8.
+TEST(SearchWordMatchTest, AgreesWithTheComparisonOnEveryName) {
+    const std::vector<std::string> words = {"Music",
+                                            "music",
+                                            "MUSIC",
+                                            "Label 07",
+                                            "Ii",
+                                            "i",
+                                            "",
+                                            "Caf\xC3\xA9",
+                                            "stra\xC3\x9F"
+                                            "e",
+                                            "a\xFF"};
+    const std::vector<std::string> names = {"Music",
+                                            "mUSIC",
+                                            "music ",
+                                            "Musi",
+                                            "musiC",
+                                            "LABEL 07",
+                                            "label 07",
+                                            "label 7",
+                                            "Label\t07",
+                                            "II",
+                                            "ii",
+                                            "I",
+                                            "\xC4\xB0i",
+                                            "I\xC4\xB1",
+                                            "\xC4\xB1",
+                                            "",
+                                            "caf\xC3\xA9",
+                                            "CAF\xC3\x89",
+                                            "Cafe",
+                                            "STRASSE",
+                                            "strasse",
+                                            "stra\xC3\x9F"
+                                            "e",
+                                            "A\xFF",
+                                            "a\xFF",
+                                            "Mu\xC2\xADsic",
+                                            "\xD0\x9C\xD1\x83",
+                                            "Music\x01",
+                                            "M\xC3\xBCsic",
+                                            "ch",
+                                            "CH",
+                                            "cH",
+                                            "Ch"};
+    for (const char* locale : {"", "en_US", "tr_TR", "cs_CZ", "de_DE@collation=phonebook"}) {
+        const LabelCollator collator(locale);
+        for (const std::string& word : words) {
+            TSearchWordMatch match(collator, word);
+            for (int pass = 0; pass < 2; ++pass) {  // asked again, from what it kept
+                for (const std::string& name : names) {
+                    EXPECT_EQ(match(name), collator.Equal(word, name))
+                        << locale << ": \"" << word << "\" and \"" << name << "\"";
+                }
+            }
+        }
+    }
+}
+
 TEST(SearchCountTextTest, NamesTheCounts) {
     EXPECT_EQ(FilesFoundText(0), "0 files found");
     EXPECT_EQ(ItemsFoundText(1234), "1234 items found");
