@@ -55,6 +55,15 @@ std::string SkippedLine(const TSkippedFile& skipped);
 std::string SkippedReport(const std::vector<TSkippedFile>& skipped,
                           std::size_t listed = static_cast<std::size_t>(-1));
 
+struct TIndexUse;
+// Where a search keeps the label index of its read folder (see core/LabelIndex.h), and where it
+// says how it used it.
+struct TIndexPlace {
+    std::string indexFile;   // IndexFileOf(readFolder)
+    std::string readFolder;  // the folder the files were found in
+    TIndexUse* use = nullptr;
+};
+
 // Empties `results` (its rows refer to `files` from now on), then for each file in list order
 // appends its path to `log` (when given; before loading), loads it into `mijnLabels` and appends
 // a row per matching entry: naam, startrij, eindrij, starttijd, eindtijd, tekst. An error ends
@@ -64,11 +73,14 @@ std::string SkippedReport(const std::vector<TSkippedFile>& skipped,
 // large one, or part-way through its entries. With `skipped` given, a file that cannot be loaded
 // or read is passed over instead: its rows are dropped, it is added to `skipped` and its
 // SkippedLine() to `log`, and the search goes on, so that the rows are those of a list without
-// that file.
+// that file. With `index`, each file unchanged since the index recorded it is taken from the
+// index and the others are read anew (with the same rows, counts, log, errors and skips), and the
+// index is brought up to date after the search; `mijnLabels` then holds the file read anew last.
 TSearchCounts SearchLabel(const std::string& zoekwoord,
                           const std::shared_ptr<const TFoundFiles>& files, TResultsGrid& results,
                           TLines* log, xml::mijn_labels::IXMLMijnlabelsType& mijnLabels,
-                          TWork* work = nullptr, std::vector<TSkippedFile>* skipped = nullptr);
+                          TWork* work = nullptr, std::vector<TSkippedFile>* skipped = nullptr,
+                          const TIndexPlace* index = nullptr);
 
 // The same search for every entry whose name `matcher` accepts (several labels or a pattern), in
 // one pass over the files, with the same rows, counts, log, stops and skips. A matcher of one
@@ -76,6 +88,7 @@ TSearchCounts SearchLabel(const std::string& zoekwoord,
 TSearchCounts SearchLabels(TLabelMatcher& matcher, const std::shared_ptr<const TFoundFiles>& files,
                            TResultsGrid& results, TLines* log,
                            xml::mijn_labels::IXMLMijnlabelsType& mijnLabels, TWork* work = nullptr,
-                           std::vector<TSkippedFile>* skipped = nullptr);
+                           std::vector<TSkippedFile>* skipped = nullptr,
+                           const TIndexPlace* index = nullptr);
 
 }  // namespace gleanor

@@ -1,0 +1,674 @@
+#include "core/LabelIndex.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QString>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+
+#include "core/EntryNodes.h"
+#include "documents/Errors.h"
+
+namespace gleanor {
+
+namespace {
+
+using xml::mijn_labels::IXMLMijnlabelsType;
+
+constexpr char kMagic[8] = {'G', 'L', 'N', 'R', 'I', 'D', 'X', '\n'};
+constexpr std::uint32_t kVersion = 1;
+constexpr int kValues = kHitValues;
+
+struct THeader {
+    char magic[8];
+    std::uint32_t version;
+    std::uint32_t
+        endianMark;  // 0x01020304 as written: an index from another byte order is not ours
+    std::uint64_t bodySize;
+    std::uint64_t checksum;
+    std::uint64_t fileCount;
+    std::uint64_t nameCount;
+    std::uint64_t folderSize;  // the canonical read folder's bytes follow the header
+};
+static_assert(sizeof(THeader) == 56);
+
+// A file of the directory; its path's bytes lie in the paths area.
+struct TDirEntry {
+    std::uint64_t device, inode, size;
+    std::int64_t modifiedNs, changedNs;
+    std::uint64_t pathAt;  // in the paths area
+    std::uint64_t recordAt;
+    std::uint32_t pathSize;
+    std::uint32_t recordSize;
+};
+static_assert(sizeof(TDirEntry) == 64);
+
+// Record flags.
+constexpr std::uint32_t kLoadFailed = 1;
+// An entry's texts: the value that fails, then the values before it, then its error.
+constexpr std::uint8_t kNoError = kValues;
+
+// Errors the index can hold: those that the content of a file decides.
+enum class TErrorKind : std::uint8_t { kParse = 1, kNode, kInterface, kCast, kOverflow, kConvert };
+
+std::optional<TErrorKind> KindOf(const Error& error) {
+    if (dynamic_cast<const XmlParseError*>(&error)) return TErrorKind::kParse;
+    if (dynamic_cast<const XmlNodeError*>(&error)) return TErrorKind::kNode;
+    if (dynamic_cast<const InterfaceNotSupportedError*>(&error)) return TErrorKind::kInterface;
+    if (dynamic_cast<const VariantTypeCastError*>(&error)) return TErrorKind::kCast;
+    if (dynamic_cast<const VariantOverflowError*>(&error)) return TErrorKind::kOverflow;
+    if (dynamic_cast<const ConvertError*>(&error)) return TErrorKind::kConvert;
+    return std::nullopt;
+}
+
+template <class E>
+[[noreturn]] void Raise(const std::string& message, const std::string& where) {
+    E error(message);
+    if (!where.empty()) error.SetWhere(where);
+    throw error;
+}
+
+void PutVarint(std::string& out, std::uint64_t value) {
+    while (value >= 0x80) {
+        out += static_cast<char>((value & 0x7F) | 0x80);
+        value >>= 7;
+    }
+    out += static_cast<char>(value);
+}
+
+std::uint64_t GetVarint(const char*& at) {
+    std::uint64_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*at++);
+        value |= std::uint64_t{byte & 0x7Fu} << shift;
+        if (!(byte & 0x80)) return value;
+    }
+}
+
+void PutText(std::string& out, std::string_view text) {
+    PutVarint(out, text.size());
+    out.append(text);
+}
+
+std::string_view GetText(const char*& at) {
+    const std::size_t size = GetVarint(at);
+    const std::string_view text(at, size);
+    at += size;
+    return text;
+}
+
+void PutError(std::string& out, TErrorKind kind, const Error& error) {
+    out += static_cast<char>(kind);
+    PutText(out, error.what());
+    PutText(out, error.where());
+}
+
+[[noreturn]] void ThrowRecordedError(const char* at) {
+    const auto kind = static_cast<TErrorKind>(*at++);
+    const std::string message(GetText(at));
+    const std::string where(GetText(at));
+    switch (kind) {
+        case TErrorKind::kParse:
+            Raise<XmlParseError>(message, where);
+        case TErrorKind::kNode:
+            Raise<XmlNodeError>(message, where);
+        case TErrorKind::kInterface:
+            Raise<InterfaceNotSupportedError>(message, where);
+        case TErrorKind::kCast:
+            Raise<VariantTypeCastError>(message, where);
+        case TErrorKind::kOverflow:
+            Raise<VariantOverflowError>(message, where);
+        case TErrorKind::kConvert:
+            break;
+    }
+    Raise<ConvertError>(message, where);
+}
+
+// A load error the index can hold: one the file's content decides. One that the system gave
+// while opening or reading ("Line: 0") may pass, and running out of memory is no property of
+// the file: such files are read anew every time.
+std::optional<TErrorKind> RecordableLoadError(const Error& error) {
+    const std::optional<TErrorKind> kind = KindOf(error);
+    if (kind == TErrorKind::kParse &&
+        std::string_view(error.what()).find("\r\nLine: 0\r\n") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return kind;
+}
+
+std::string LoadErrorRecord(TErrorKind kind, const Error& error) {
+    std::string record(8, '\0');
+    const std::uint32_t flags = kLoadFailed;
+    std::memcpy(record.data() + 4, &flags, 4);
+    PutError(record, kind, error);
+    return record;
+}
+
+// Builds a record. `valueOf(node, f, plainValue)` is not needed: values not in plain form are
+// read through the accessor when `accessors` is set; otherwise the build gives up (returns
+// false) at the first of them.
+bool BuildRecord(const IXMLMijnlabelsType& document,
+                 const std::function<std::uint32_t(std::string_view)>& nameId, bool accessors,
+                 std::string& out) {
+    std::vector<TIndexEntry> entries;
+    std::string texts;
+    for (pugi::xml_node node = document->Node().first_child(); node; node = node.next_sibling()) {
+        if (!IsElementNamed(node, "mijnlabel")) continue;
+        std::string_view values[kValues];
+        TEntryDigits digits;
+        const unsigned plain = ReadPlainValues(node, values, digits);
+        if (plain != (1u << kValues) - 1 && !accessors) return false;
+        TIndexEntry entry{0, static_cast<std::uint32_t>(texts.size())};
+        std::optional<xml::mijn_labels::TXMLMijnlabelType> accessor;
+        std::string read[kValues];
+        int filled = 0;
+        try {
+            for (; filled < kValues; ++filled) {
+                if (plain & (1u << filled)) continue;
+                if (!accessor) accessor.emplace(document->OwnerDocument(), node);
+                switch (filled) {
+                    case 0:
+                        read[0] = accessor->Naam();
+                        break;
+                    case 1:
+                        read[1] = std::to_string(accessor->Startrij());
+                        break;
+                    case 2:
+                        read[2] = std::to_string(accessor->Eindrij());
+                        break;
+                    case 3:
+                        read[3] = accessor->Starttijd();
+                        break;
+                    case 4:
+                        read[4] = accessor->Eindtijd();
+                        break;
+                    default:
+                        read[5] = accessor->Tekst();
+                        break;
+                }
+                values[filled] = read[filled];
+            }
+        } catch (const Error& error) {
+            const std::optional<TErrorKind> kind = KindOf(error);
+            if (!kind) throw;
+            if (filled == 0) entry.name = TIndexEntry::kNameUnreadable;
+            texts += static_cast<char>(filled);
+            for (int f = 1; f < filled; ++f) PutText(texts, values[f]);
+            PutError(texts, *kind, error);
+            if (filled > 0) entry.name = nameId(values[0]);
+            entries.push_back(entry);
+            continue;
+        }
+        entry.name = nameId(values[0]);
+        texts += static_cast<char>(kNoError);
+        for (int f = 1; f < kValues; ++f) PutText(texts, values[f]);
+        entries.push_back(entry);
+    }
+    out.assign(8, '\0');
+    const auto count = static_cast<std::uint32_t>(entries.size());
+    std::memcpy(out.data(), &count, 4);
+    out.append(reinterpret_cast<const char*>(entries.data()), entries.size() * sizeof(TIndexEntry));
+    out += texts;
+    return true;
+}
+
+// What a loading thread makes of a document whose values are all in plain form: its record,
+// with its names numbered in the order met; the caller numbers them in its own table.
+struct TPreparedRecord : TPrepared {
+    bool complete = false;
+    std::string record;
+    std::vector<std::string> names;
+};
+
+std::unique_ptr<TPrepared> PrepareRecord(const IXMLMijnlabelsType& document) {
+    auto prepared = std::make_unique<TPreparedRecord>();
+    std::unordered_map<std::string, std::uint32_t> local;
+    prepared->complete = BuildRecord(
+        document,
+        [&](std::string_view name) {
+            const auto [at, added] =
+                local.emplace(std::string(name), static_cast<std::uint32_t>(local.size()));
+            if (added) prepared->names.emplace_back(name);
+            return at->second;
+        },
+        false, prepared->record);
+    return prepared;
+}
+
+// A checksum of 8-byte words in four lanes, fast enough that checking the index costs little
+// beside reading it.
+std::uint64_t Checksum(const std::uint64_t* words, std::size_t count) {
+    constexpr std::uint64_t kPrime = 0x9E3779B97F4A7C15ull;
+    std::uint64_t lanes[4] = {1, 2, 3, 4};
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        for (int l = 0; l < 4; ++l) {
+            lanes[l] = (lanes[l] ^ words[i + l]) * kPrime;
+            lanes[l] ^= lanes[l] >> 29;
+        }
+    }
+    std::uint64_t sum = count;
+    for (; i < count; ++i) sum = ((sum ^ words[i]) * kPrime) ^ (sum >> 31);
+    for (const std::uint64_t lane : lanes) sum = ((sum ^ lane) * kPrime) ^ (sum >> 31);
+    return sum;
+}
+
+// The record's parts lie within it.
+bool RecordFits(const char* record, std::size_t size) {
+    std::uint32_t count;
+    std::memcpy(&count, record, 4);
+    return (size - 8) / sizeof(TIndexEntry) >= count;
+}
+
+std::size_t Padded(std::size_t size) { return (size + 7) & ~std::size_t{7}; }
+
+std::uint64_t Fnv1a(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+std::string CanonicalFolder(const std::string& folder) {
+    if (char* resolved = ::realpath(folder.c_str(), nullptr)) {
+        std::string canonical(resolved);
+        std::free(resolved);
+        return canonical;
+    }
+    return folder;
+}
+
+std::int64_t Nanoseconds(const struct timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// The time a file's times can still take without a change showing: a change within the same
+// tick of the file system's clock leaves them as they are, so a file last changed at or after
+// this time is not trusted next time.
+std::int64_t TrustedBefore() {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return Nanoseconds(now);
+}
+
+bool ReadWhole(const std::string& path, std::vector<std::uint64_t>& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status;
+    bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+              static_cast<std::size_t>(status.st_size) >= sizeof(THeader);
+    if (ok) {
+        const auto size = static_cast<std::size_t>(status.st_size);
+        out.resize((size + 7) / 8);
+        std::size_t got = 0;
+        char* bytes = reinterpret_cast<char*>(out.data());
+        while (got < size) {
+            const ssize_t n = ::read(fd, bytes + got, size - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        ok = got == size;
+        if (ok) out.resize(size / 8 + (size % 8 ? 1 : 0));
+        if (ok && size % 8) ok = false;  // every index is a whole number of words
+    }
+    ::close(fd);
+    if (!ok) out.clear();
+    return ok;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+bool TFileIdentity::operator==(const TFileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+}
+
+bool ReadIdentity(const std::string& path, TFileIdentity& identity) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.inode = static_cast<std::uint64_t>(status.st_ino);
+    identity.size = static_cast<std::uint64_t>(status.st_size);
+    identity.modifiedNs = Nanoseconds(status.st_mtim);
+    identity.changedNs = Nanoseconds(status.st_ctim);
+    return true;
+}
+
+std::string IndexFileOf(const std::string& readFolder) {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.index",
+                  static_cast<unsigned long long>(Fnv1a(CanonicalFolder(readFolder))));
+    return (cache + QStringLiteral("/Gleanor/")).toStdString() + name;
+}
+
+bool DropIndex(const std::string& readFolder) {
+    return ::unlink(IndexFileOf(readFolder).c_str()) == 0;
+}
+
+bool TFileRecord::LoadFailed() const {
+    std::uint32_t flags;
+    std::memcpy(&flags, bytes + 4, 4);
+    return flags & kLoadFailed;
+}
+
+std::uint32_t TFileRecord::EntryCount() const {
+    std::uint32_t count;
+    std::memcpy(&count, bytes, 4);
+    return count;
+}
+
+const TIndexEntry* TFileRecord::Entries() const {
+    return reinterpret_cast<const TIndexEntry*>(bytes + 8);
+}
+
+const char* TFileRecord::Texts() const {
+    return bytes + 8 + std::size_t{EntryCount()} * sizeof(TIndexEntry);
+}
+
+void TFileRecord::ThrowLoadError() const { ThrowRecordedError(bytes + 8); }
+
+TEntryValues ReadEntryValues(const char* at) {
+    TEntryValues read;
+    const int failing = static_cast<unsigned char>(*at++);
+    read.filled = failing;
+    for (int f = 1; f < failing; ++f) read.values[f] = GetText(at);
+    if (failing < kValues) read.error = at;
+    return read;
+}
+
+void TEntryValues::Throw() const { ThrowRecordedError(error); }
+
+void ThrowNameError(const char* at) { ThrowRecordedError(at + 1); }
+
+// ---------------------------------------------------------------------------------------------
+
+TIndexedFiles::TIndexedFiles(std::string indexFile, std::string readFolder,
+                             std::shared_ptr<const TFoundFiles> files,
+                             const std::atomic<bool>* stop)
+    : indexFile_(std::move(indexFile)),
+      folder_(CanonicalFolder(readFolder)),
+      files_(std::move(files)),
+      stop_(stop) {
+    Open();
+    const std::int64_t trustedBefore = TrustedBefore();
+    const std::vector<std::string>& paths = files_->Items();
+    state_.resize(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        TFileState& file = state_[i];
+        file.known = ReadIdentity(paths[i], file.identity);
+        file.racy = file.known && (file.identity.changedNs >= trustedBefore ||
+                                   file.identity.modifiedNs >= trustedBefore);
+        const auto found = file.known ? oldFiles_.find(paths[i]) : oldFiles_.end();
+        if (found != oldFiles_.end()) {
+            const TDirEntry& dir = reinterpret_cast<const TDirEntry*>(directory_)[found->second];
+            const TFileIdentity recorded{dir.device, dir.inode, dir.size, dir.modifiedNs,
+                                         dir.changedNs};
+            if (recorded == file.identity) {
+                file.old = found->second;
+                continue;
+            }
+        }
+        changed_ = true;
+        toLoad_.push_back(i);
+        toLoadPaths_.push_back(paths[i]);
+    }
+    if (oldFiles_.size() != paths.size()) changed_ = true;
+    use_.readAnew = toLoad_.size();
+    use_.fromIndex = paths.size() - toLoad_.size();
+    if (!toLoad_.empty()) {
+        loader_ = std::make_unique<TReadAhead>(toLoadPaths_, PrepareRecord, 0, stop);
+    }
+}
+
+TIndexedFiles::~TIndexedFiles() = default;
+
+void TIndexedFiles::Open() {
+    use_.rebuilt = true;
+    if (!ReadWhole(indexFile_, old_)) return;
+    const char* base = reinterpret_cast<const char*>(old_.data());
+    const std::size_t size = old_.size() * 8;
+    THeader header;
+    std::memcpy(&header, base, sizeof header);
+    const auto fail = [this] {
+        old_.clear();
+        return;
+    };
+    if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.version != kVersion ||
+        header.endianMark != 0x01020304u || header.bodySize != size - sizeof(THeader) ||
+        Checksum(old_.data() + sizeof(THeader) / 8, header.bodySize / 8) != header.checksum) {
+        return fail();
+    }
+    // Every offset is checked once here, so that using the records needs no more checks.
+    const char* at = base + sizeof(THeader);
+    const char* end = base + size;
+    if (header.folderSize > std::size_t(end - at) ||
+        std::string_view(at, header.folderSize) != folder_) {
+        return fail();
+    }
+    at += Padded(header.folderSize);
+    if (header.nameCount > std::size_t(end - at) / 8) return fail();
+    const auto* nameSizes = reinterpret_cast<const std::uint64_t*>(at);
+    at += 8 * header.nameCount;
+    names_.reserve(header.nameCount);
+    for (std::uint64_t n = 0; n < header.nameCount; ++n) {
+        if (nameSizes[n] > std::size_t(end - at)) {
+            names_.clear();
+            return fail();
+        }
+        names_.emplace_back(at, nameSizes[n]);
+        at += nameSizes[n];
+    }
+    at = base + Padded(std::size_t(at - base));
+    if (at > end || header.fileCount > std::size_t(end - at) / sizeof(TDirEntry)) {
+        names_.clear();
+        return fail();
+    }
+    directory_ = at;
+    const auto* dir = reinterpret_cast<const TDirEntry*>(at);
+    at += header.fileCount * sizeof(TDirEntry);
+    const std::size_t rest = std::size_t(end - at);
+    const char* records = at;
+    oldFiles_.reserve(header.fileCount);
+    for (std::uint64_t f = 0; f < header.fileCount; ++f) {
+        const TDirEntry& entry = dir[f];
+        if (entry.pathAt > rest || entry.pathSize > rest - entry.pathAt || entry.recordAt > rest ||
+            entry.recordSize > rest - entry.recordAt || entry.recordAt % 8 != 0 ||
+            entry.recordSize < 8 || !RecordFits(records + entry.recordAt, entry.recordSize)) {
+            names_.clear();
+            oldFiles_.clear();
+            return fail();
+        }
+        oldFiles_.emplace(std::string_view(records + entry.pathAt, entry.pathSize), f);
+    }
+    records_ = records;
+    nameIds_.reserve(names_.size());
+    for (std::uint32_t n = 0; n < names_.size(); ++n) nameIds_.emplace(names_[n], n);
+    use_.rebuilt = false;
+}
+
+std::uint32_t TIndexedFiles::NameId(std::string_view name) {
+    const auto found = nameIds_.find(name);
+    if (found != nameIds_.end()) return found->second;
+    const auto id = static_cast<std::uint32_t>(names_.size());
+    names_.emplace_back(ownNames_.emplace_back(name));
+    nameIds_.emplace(names_.back(), id);
+    return id;
+}
+
+TFileRecord TIndexedFiles::Next(std::size_t i, IXMLMijnlabelsType* loaded) {
+    TFileState& file = state_[i];
+    if (file.old != kNotOld) {
+        const TDirEntry& dir = reinterpret_cast<const TDirEntry*>(directory_)[file.old];
+        return TFileRecord{records_ + dir.recordAt, dir.recordSize};
+    }
+    // Files read anew come from the loader in list order too.
+    std::unique_ptr<TPrepared> prepared;
+    IXMLMijnlabelsType document;
+    try {
+        document = loader_->Next(&prepared);
+    } catch (const Error& error) {
+        const std::optional<TErrorKind> kind = RecordableLoadError(error);
+        if (kind && !file.racy) {
+            file.fresh = LoadErrorRecord(*kind, error);
+            file.recorded = true;
+        }
+        throw;
+    }
+    if (loaded) *loaded = document;
+    auto& made = static_cast<TPreparedRecord&>(*prepared);
+    if (made.complete) {
+        // Its names numbered as this table numbers them.
+        std::vector<std::uint32_t> ids(made.names.size());
+        for (std::size_t n = 0; n < ids.size(); ++n) ids[n] = NameId(made.names[n]);
+        file.fresh = std::move(made.record);
+        std::uint32_t count;
+        std::memcpy(&count, file.fresh.data(), 4);
+        char* entries = file.fresh.data() + 8;
+        for (std::uint32_t e = 0; e < count; ++e) {
+            TIndexEntry entry;
+            std::memcpy(&entry, entries + e * sizeof entry, sizeof entry);
+            if (entry.name != TIndexEntry::kNameUnreadable) entry.name = ids[entry.name];
+            std::memcpy(entries + e * sizeof entry, &entry, sizeof entry);
+        }
+    } else {
+        BuildRecord(
+            document, [this](std::string_view name) { return NameId(name); }, true, file.fresh);
+    }
+    file.recorded = !file.racy;
+    return Fresh(file);
+}
+
+TFileRecord TIndexedFiles::Fresh(TFileState& file) {
+    // Kept in whole words, as the entries are read in place.
+    const std::string record = std::move(file.fresh);
+    file.fresh.clear();
+    file.words.assign((record.size() + 7) / 8, 0);
+    std::memcpy(file.words.data(), record.data(), record.size());
+    file.size = record.size();
+    return TFileRecord{reinterpret_cast<const char*>(file.words.data()), file.size};
+}
+
+void TIndexedFiles::Save() {
+    if (!changed_) return;
+    // What goes in: every file of the list known now, from the old index or read anew.
+    struct TPut {
+        const std::string* path;
+        const TFileIdentity* identity;
+        const char* record;
+        std::size_t size;
+    };
+    std::vector<TPut> put;
+    put.reserve(state_.size());
+    const std::vector<std::string>& paths = files_->Items();
+    for (std::size_t i = 0; i < state_.size(); ++i) {
+        TFileState& file = state_[i];
+        if (file.old != kNotOld) {
+            const TDirEntry& dir = reinterpret_cast<const TDirEntry*>(directory_)[file.old];
+            put.push_back({&paths[i], &file.identity, records_ + dir.recordAt, dir.recordSize});
+        } else if (file.recorded) {
+            if (!file.fresh.empty()) Fresh(file);  // a load error's record
+            put.push_back({&paths[i], &file.identity,
+                           reinterpret_cast<const char*>(file.words.data()), file.size});
+        }
+    }
+    // Names, directory, paths, records: each part in whole words.
+    std::string body(folder_);
+    body.resize(Padded(body.size()), '\0');
+    for (const std::string_view name : names_) {
+        const std::uint64_t size = name.size();
+        body.append(reinterpret_cast<const char*>(&size), 8);
+    }
+    for (const std::string_view name : names_) body.append(name);
+    body.resize(Padded(body.size()), '\0');
+    const std::size_t directoryAt = body.size();
+    body.resize(directoryAt + put.size() * sizeof(TDirEntry));
+    std::size_t pathsSize = 0;
+    for (const TPut& p : put) pathsSize += p.path->size();
+    std::size_t at = Padded(pathsSize);
+    std::vector<TDirEntry> directory(put.size());
+    std::size_t pathAt = 0;
+    for (std::size_t f = 0; f < put.size(); ++f) {
+        const TFileIdentity& id = *put[f].identity;
+        directory[f] = TDirEntry{id.device,
+                                 id.inode,
+                                 id.size,
+                                 id.modifiedNs,
+                                 id.changedNs,
+                                 pathAt,
+                                 at,
+                                 static_cast<std::uint32_t>(put[f].path->size()),
+                                 static_cast<std::uint32_t>(put[f].size)};
+        pathAt += put[f].path->size();
+        at += Padded(put[f].size);
+    }
+    std::memcpy(body.data() + directoryAt, directory.data(), directory.size() * sizeof(TDirEntry));
+    for (const TPut& p : put) body.append(*p.path);
+    body.resize(Padded(body.size()), '\0');
+    for (const TPut& p : put) {
+        body.append(p.record, p.size);
+        body.resize(Padded(body.size()), '\0');
+    }
+    THeader header{};
+    std::memcpy(header.magic, kMagic, sizeof kMagic);
+    header.version = kVersion;
+    header.endianMark = 0x01020304u;
+    header.bodySize = body.size();
+    header.checksum =
+        Checksum(reinterpret_cast<const std::uint64_t*>(body.data()), body.size() / 8);
+    header.fileCount = put.size();
+    header.nameCount = names_.size();
+    header.folderSize = folder_.size();
+    // Written whole beside the old one, then put in its place in one step: a reader sees the
+    // old index or the new one, never a part; of two writers the last wins.
+    const std::size_t slash = indexFile_.rfind('/');
+    if (slash != std::string::npos) {
+        QDir().mkpath(QString::fromStdString(indexFile_.substr(0, slash)));
+    }
+    std::string temporary = indexFile_ + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    const bool written = WriteAll(fd, reinterpret_cast<const char*>(&header), sizeof header) &&
+                         WriteAll(fd, body.data(), body.size());
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), indexFile_.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return;
+    }
+    use_.saved = true;
+}
+
+namespace internal {
+std::string RecordOf(const IXMLMijnlabelsType& document,
+                     const std::function<std::uint32_t(std::string_view)>& nameId) {
+    std::string record;
+    BuildRecord(document, nameId, true, record);
+    return record;
+}
+}  // namespace internal
+
+}  // namespace gleanor
