@@ -268,6 +268,16 @@ bool RecordFits(const char* record, std::size_t size) {
     return (size - 8) / sizeof(TIndexEntry) >= count;
 }
 
+// The checksum of the whole index: the body's, and the header's fields with it.
+std::uint64_t IndexChecksum(const THeader& header, const std::uint64_t* body) {
+    THeader fields = header;
+    fields.checksum = 0;
+    std::uint64_t words[sizeof(THeader) / 8];
+    std::memcpy(words, &fields, sizeof fields);
+    return Checksum(body, header.bodySize / 8) ^
+           (Checksum(words, sizeof(THeader) / 8) * 0xff51afd7ed558ccdull);
+}
+
 std::size_t Padded(std::size_t size) { return (size + 7) & ~std::size_t{7}; }
 
 std::uint64_t Fnv1a(std::string_view text) {
@@ -460,7 +470,7 @@ void TIndexedFiles::Open() {
     };
     if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.version != kVersion ||
         header.endianMark != 0x01020304u || header.bodySize != size - sizeof(THeader) ||
-        Checksum(old_.data() + sizeof(THeader) / 8, header.bodySize / 8) != header.checksum) {
+        IndexChecksum(header, old_.data() + sizeof(THeader) / 8) != header.checksum) {
         return fail();
     }
     // Every offset is checked once here, so that using the records needs no more checks.
@@ -638,11 +648,10 @@ void TIndexedFiles::Save() {
     header.version = kVersion;
     header.endianMark = 0x01020304u;
     header.bodySize = body.size();
-    header.checksum =
-        Checksum(reinterpret_cast<const std::uint64_t*>(body.data()), body.size() / 8);
     header.fileCount = put.size();
     header.nameCount = names_.size();
     header.folderSize = folder_.size();
+    header.checksum = IndexChecksum(header, reinterpret_cast<const std::uint64_t*>(body.data()));
     // Written whole beside the old one, then put in its place in one step: a reader sees the
     // old index or the new one, never a part; of two writers the last wins.
     const std::size_t slash = indexFile_.rfind('/');
