@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QString>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include "core/Collation.h"
 #include "core/Discovery.h"
 #include "core/FormatSettings.h"
+#include "core/LabelIndex.h"
 #include "core/LabelSearch.h"
 #include "core/Paths.h"
 #include "core/ResultsExport.h"
@@ -48,6 +50,17 @@ bool ReadUnreadableChoice(const std::optional<std::string>& text) {
     if (is(kSkip)) return true;
     if (is(kStop)) return false;
     throw ConvertError("Element \"onleesbaar\" must read \"stop\" or \"skip\", not \"" +
+                       QuotedValue(*text) + "\"");
+}
+
+// Whether the settings ask for the label index: "on" or "off", in any letter case; a missing or
+// empty element is "on".
+bool ReadIndexChoice(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return true;
+    QString word = QString::fromStdString(*text).toLower();
+    if (word == QStringLiteral("on")) return true;
+    if (word == QStringLiteral("off")) return false;
+    throw ConvertError("Element \"labelindex\" must read \"on\" or \"off\", not \"" +
                        QuotedValue(*text) + "\"");
 }
 
@@ -128,12 +141,20 @@ public:
         : TJob(session, TKind::Search),
           zoekwoord_(session.zoekwoord_),
           files_(session.found_),
-          skipUnreadable_(session.skipUnreadable_) {}
+          skipUnreadable_(session.skipUnreadable_) {
+        if (session.useIndex_ && !session.leesDir_.empty()) {
+            index_.emplace();
+            index_->readFolder = session.leesDir_;
+            index_->indexFile = IndexFileOf(session.leesDir_);
+            index_->use = &indexUse_;
+        }
+    }
 
 private:
     void Work(TWork& work) override {
-        counts_ = SearchLabel(zoekwoord_, files_, state_.results, &state_.log, state_.mijnLabels,
-                              &work, skipUnreadable_ ? &state_.skipped : nullptr);
+        counts_ =
+            SearchLabel(zoekwoord_, files_, state_.results, &state_.log, state_.mijnLabels, &work,
+                        skipUnreadable_ ? &state_.skipped : nullptr, index_ ? &*index_ : nullptr);
     }
 
     TOutcome Apply(bool completed) override {
@@ -153,6 +174,7 @@ private:
         }
         session_.results_ = std::move(state_.results);
         session_.log_.AddFrom(state_.log);
+        session_.indexUse_ = indexUse_;
         if (state_.mijnLabels) session_.mijnLabels_ = std::move(state_.mijnLabels);
         shown.canSaveResults = completed && counts_.files > 0;
         TOutcome outcome;
@@ -164,6 +186,8 @@ private:
     const std::string zoekwoord_;
     const std::shared_ptr<const TFoundFiles> files_;
     const bool skipUnreadable_;
+    std::optional<TIndexPlace> index_;
+    TIndexUse indexUse_;  // how this search used the index
     TSearchState state_;
     TSearchCounts counts_;
 };
@@ -321,6 +345,7 @@ void TSession::ReadSettings() {
     s.fnResults = files->Fn_results();
     s.fnAvailableLabels = files->Fn_availablelabels();
     skipUnreadable_ = ReadUnreadableChoice(s.settingsDoc->Onleesbaar());
+    useIndex_ = ReadIndexChoice(s.settingsDoc->Labelindex());
     shown_.openDialogFolder = leesDir_;
 }
 
@@ -381,6 +406,9 @@ void TSession::SaveSettings(const std::string& titel, const std::string& descrip
     // stays as the earlier program wrote it.
     if (skipUnreadable_ || s.settingsDoc->Onleesbaar()) {
         s.settingsDoc->SetOnleesbaar(skipUnreadable_ ? kSkip : kStop);
+    }
+    if (!useIndex_ || s.settingsDoc->Labelindex()) {
+        s.settingsDoc->SetLabelindex(useIndex_ ? "on" : "off");
     }
     s.settingsDoc->OwnerDocument()->SaveToFile(s.settingsPath);
     const std::string name = ExtractFileName(s.settingsPath);

@@ -23,6 +23,7 @@
 
 #include "core/BatchSearch.h"
 #include "core/FoundFiles.h"
+#include "core/LabelIndex.h"
 #include "core/ResultsGrid.h"
 #include "core/StringGrid.h"
 #include "core/Work.h"
@@ -154,6 +155,12 @@ public:
     // once; stored by "Save these settings".
     void SetSkipUnreadable(bool skip) { skipUnreadable_ = skip; }
     bool SkipUnreadable() const { return skipUnreadable_; }
+    // Whether the search keeps and uses the label index of the read folder (on unless the
+    // settings say "off"). Taken at once; stored by "Save these settings".
+    void SetUseIndex(bool use) { useIndex_ = use; }
+    bool UseIndex() const { return useIndex_; }
+    // How the last search used the index.
+    const TIndexUse& IndexUse() const { return indexUse_; }
     // "Save these settings" with the texts of the title and description fields.
     void SaveSettings(const std::string& titel, const std::string& description);
 
@@ -240,6 +247,8 @@ private:
     std::string fnExcel_;
     bool doAll_ = false;
     bool skipUnreadable_ = false;
+    bool useIndex_ = true;
+    TIndexUse indexUse_;
 };
 
 }  // namespace gleanor

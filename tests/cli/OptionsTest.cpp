@@ -29,7 +29,8 @@ std::string Read(const std::vector<std::string>& args) {
                                     {"version", a.version},
                                     {"quiet", a.quiet},
                                     {"null", a.null},
-                                    {"skip-unreadable", a.skipUnreadable}}) {
+                                    {"skip-unreadable", a.skipUnreadable},
+                                    {"no-index", a.noIndex}}) {
         if (set) text += std::string(" +") + flag;
     }
     return text;
@@ -39,6 +40,7 @@ std::string Read(const std::vector<std::string>& args) {
 std::vector<std::string> Needed(const TCommandSpec& command, const TOptionSpec& option) {
     if (command.place == kScan) return {"DIR"};
     if (command.place == kSearch && std::string(option.longName) != "label") return {"-l", "L"};
+    if (command.place == kIndex && std::string(option.longName) != "drop") return {"--drop"};
     return {};
 }
 

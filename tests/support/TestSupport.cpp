@@ -16,6 +16,13 @@
 
 namespace gleanor::test {
 
+namespace {
+// The label indexes the tests' searches keep go into the build's folder, never the user's cache;
+// set before anything runs, so that programs the tests start inherit it.
+[[maybe_unused]] const bool kCacheInBuild =
+    (::setenv("XDG_CACHE_HOME", GLEANOR_TEST_CACHE_DIR, 1), true);
+}  // namespace
+
 TempDir::TempDir() { dir_.setAutoRemove(true); }
 
 // Qt reads names as UTF-8 and cannot remove those in other bytes; the file system calls can.
