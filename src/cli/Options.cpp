@@ -40,7 +40,7 @@ const std::vector<TOptionSpec>& OptionTable() {
         {'k', "skip-unreadable", nullptr, kSearch | kBatch, 0,
          "pass over a labelled file that cannot be read, list it on standard error and exit "
          "with status 4, instead of stopping there"},
-        {'n', "no-index", nullptr, kSearch, 0,
+        {'n', "no-index", nullptr, kSearch | kBatch, 0,
          "read every labelled file anew, neither using nor updating the label index of the read "
          "folder"},
         {'d', "drop", nullptr, kIndex, kIndex, "remove the label index of the read folder"},

@@ -205,6 +205,12 @@ public:
         input_.schrijfDir = session.schrijfDir_;
         input_.datum = TodayShortDate();
         input_.skipUnreadable = session.skipUnreadable_;
+        if (session.useIndex_ && !session.leesDir_.empty()) {
+            input_.index.emplace();
+            input_.index->readFolder = session.leesDir_;
+            input_.index->indexFile = IndexFileOf(session.leesDir_);
+            input_.index->use = &indexUse_;
+        }
     }
 
 private:
@@ -212,6 +218,7 @@ private:
 
     TOutcome Apply(bool) override {
         session_.TakeSearchState(state_);
+        session_.indexUse_ = indexUse_;
         TOutcome outcome;
         outcome.skipped = std::move(state_.skipped);
         outcome.notice = std::move(state_.notice);
@@ -220,6 +227,7 @@ private:
     }
 
     TBatchInput input_;
+    TIndexUse indexUse_;  // how this batch used the index
     TSearchState state_;
 };
 

@@ -32,6 +32,7 @@ namespace {
 using test::Entry;
 using test::GridRows;
 using test::LabelledFile;
+using test::NextClockTick;
 using test::ReadFile;
 using test::TempDir;
 
@@ -78,16 +79,6 @@ TSeen Search(const std::string& label, const std::shared_ptr<const TFoundFiles>&
     for (std::size_t i = 0; i < log.Count(); ++i) seen.log.push_back(log[i]);
     for (const TSkippedFile& file : skipped) seen.skipped.push_back(file.path + "|" + file.reason);
     return seen;
-}
-
-// Waits until the clock that stamps file times has moved on, so that files changed before now
-// can be trusted by the next search (one tick, a few milliseconds; nothing is decided by it).
-void NextClockTick() {
-    struct timespec start, now;
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
-    do {
-        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    } while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec);
 }
 
 const std::vector<std::string> kNames = {"Music",  "music",       "MUSIC",        "Speech", "Noise",
@@ -256,10 +247,12 @@ TEST_F(LabelIndexTest, UnchangedFilesComeFromTheIndexAndOnlyChangedOnesAreRead) 
                    LabelledFile("x", {Entry("Music", "1", "2", "3", "4", "t")}));
     }
     const auto files = Scan();
+    // Files changed within the clock's present tick could change again unseen, and are not kept
+    // in the index: these have settled.
+    NextClockTick();
     Search("Music", files, &place_, false);
     EXPECT_TRUE(use_.rebuilt);
     EXPECT_EQ(use_.readAnew, 10u);
-    NextClockTick();
     Search("Music", files, &place_, false);
     EXPECT_EQ(use_.fromIndex, 10u);
     EXPECT_FALSE(use_.saved);  // nothing changed, nothing written

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,14 @@ namespace {
 [[maybe_unused]] const bool kCacheInBuild =
     (::setenv("XDG_CACHE_HOME", GLEANOR_TEST_CACHE_DIR, 1), true);
 }  // namespace
+
+void NextClockTick() {
+    struct timespec start, now;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
+    do {
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec);
+}
 
 TempDir::TempDir() { dir_.setAutoRemove(true); }
 
