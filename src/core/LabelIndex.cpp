@@ -1,6 +1,7 @@
 #include "core/LabelIndex.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,20 +246,29 @@ std::unique_ptr<TPrepared> PrepareRecord(const IXMLMijnlabelsType& document) {
 
 // A checksum of 8-byte words in four lanes, fast enough that checking the index costs little
 // beside reading it.
+constexpr std::uint64_t kPrime = 0x9E3779B97F4A7C15ull;
+
+void MixLanes(std::uint64_t* lanes, const std::uint64_t* words) {
+    for (int l = 0; l < 4; ++l) {
+        lanes[l] = (lanes[l] ^ words[l]) * kPrime;
+        lanes[l] ^= lanes[l] >> 29;
+    }
+}
+
+// The sum of the lanes, the words left over (fewer than four) and the count of all words.
+std::uint64_t FinishSum(const std::uint64_t* lanes, const std::uint64_t* rest, std::size_t left,
+                        std::uint64_t count) {
+    std::uint64_t sum = count;
+    for (std::size_t i = 0; i < left; ++i) sum = ((sum ^ rest[i]) * kPrime) ^ (sum >> 31);
+    for (int l = 0; l < 4; ++l) sum = ((sum ^ lanes[l]) * kPrime) ^ (sum >> 31);
+    return sum;
+}
+
 std::uint64_t Checksum(const std::uint64_t* words, std::size_t count) {
-    constexpr std::uint64_t kPrime = 0x9E3779B97F4A7C15ull;
     std::uint64_t lanes[4] = {1, 2, 3, 4};
     std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        for (int l = 0; l < 4; ++l) {
-            lanes[l] = (lanes[l] ^ words[i + l]) * kPrime;
-            lanes[l] ^= lanes[l] >> 29;
-        }
-    }
-    std::uint64_t sum = count;
-    for (; i < count; ++i) sum = ((sum ^ words[i]) * kPrime) ^ (sum >> 31);
-    for (const std::uint64_t lane : lanes) sum = ((sum ^ lane) * kPrime) ^ (sum >> 31);
-    return sum;
+    for (; i + 4 <= count; i += 4) MixLanes(lanes, words + i);
+    return FinishSum(lanes, words + i, count - i, count);
 }
 
 // The record's parts lie within it.
@@ -269,13 +279,16 @@ bool RecordFits(const char* record, std::size_t size) {
 }
 
 // The checksum of the whole index: the body's, and the header's fields with it.
-std::uint64_t IndexChecksum(const THeader& header, const std::uint64_t* body) {
+std::uint64_t WithHeader(const THeader& header, std::uint64_t bodySum) {
     THeader fields = header;
     fields.checksum = 0;
     std::uint64_t words[sizeof(THeader) / 8];
     std::memcpy(words, &fields, sizeof fields);
-    return Checksum(body, header.bodySize / 8) ^
-           (Checksum(words, sizeof(THeader) / 8) * 0xff51afd7ed558ccdull);
+    return bodySum ^ (Checksum(words, sizeof(THeader) / 8) * 0xff51afd7ed558ccdull);
+}
+
+std::uint64_t IndexChecksum(const THeader& header, const std::uint64_t* body) {
+    return WithHeader(header, Checksum(body, header.bodySize / 8));
 }
 
 std::size_t Padded(std::size_t size) { return (size + 7) & ~std::size_t{7}; }
@@ -311,30 +324,21 @@ std::int64_t TrustedBefore() {
     return Nanoseconds(now);
 }
 
-bool ReadWhole(const std::string& path, std::vector<std::uint64_t>& out) {
+// Maps the whole index file for reading, its pages brought in at once; null when it cannot be
+// (missing, not a regular file, too short to hold a header, not a whole number of words).
+const std::uint64_t* MapWhole(const std::string& path, std::size_t& size) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return nullptr;
     struct stat status;
-    bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-              static_cast<std::size_t>(status.st_size) >= sizeof(THeader);
-    if (ok) {
-        const auto size = static_cast<std::size_t>(status.st_size);
-        out.resize((size + 7) / 8);
-        std::size_t got = 0;
-        char* bytes = reinterpret_cast<char*>(out.data());
-        while (got < size) {
-            const ssize_t n = ::read(fd, bytes + got, size - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        ok = got == size;
-        if (ok) out.resize(size / 8 + (size % 8 ? 1 : 0));
-        if (ok && size % 8) ok = false;  // every index is a whole number of words
+    void* mapped = MAP_FAILED;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<std::size_t>(status.st_size) >= sizeof(THeader) && status.st_size % 8 == 0) {
+        size = static_cast<std::size_t>(status.st_size);
+        // The file is only ever replaced, never written in place: the mapping stays whole.
+        mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     }
     ::close(fd);
-    if (!ok) out.clear();
-    return ok;
+    return mapped == MAP_FAILED ? nullptr : static_cast<const std::uint64_t*>(mapped);
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -347,6 +351,70 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     }
     return true;
 }
+
+// Writes the body of an index through a buffer, taking its checksum as it goes: the index is
+// never held whole in memory a second time. Every piece is padded to whole words.
+class TBodyWriter {
+public:
+    explicit TBodyWriter(int fd) : fd_(fd) { buffer_.reserve(kBuffer); }
+    void Put(const void* data, std::size_t size) {
+        const char* bytes = static_cast<const char*>(data);
+        while (size > 0 && ok_) {
+            const std::size_t room = kBuffer - buffer_.size();
+            const std::size_t take = std::min(room, size);
+            buffer_.append(bytes, take);
+            bytes += take;
+            size -= take;
+            if (buffer_.size() == kBuffer) Flush();
+        }
+    }
+    void Pad() {
+        static const char kZeros[8] = {};
+        Put(kZeros, Padded(written_ + buffer_.size()) - (written_ + buffer_.size()));
+    }
+    // The body's size and checksum once it is all put; false when writing failed.
+    bool Finish(std::uint64_t& size, std::vector<std::uint64_t>& tail) {
+        Flush();
+        size = written_;
+        tail.swap(words_);
+        return ok_;
+    }
+    // The checksum so far over whole groups of four words; `words_` keeps those left over.
+    const std::uint64_t* Lanes() const { return lanes_; }
+    std::uint64_t Words() const { return wordCount_; }
+
+private:
+    static constexpr std::size_t kBuffer = std::size_t{1} << 20;
+    void Flush() {
+        if (buffer_.empty()) return;
+        // Whole words only go to the checksum; a piece is padded before the next begins, so a
+        // flush in the middle of one leaves its few last bytes for the next flush.
+        const std::size_t whole = buffer_.size() / 8 * 8;
+        for (std::size_t at = 0; at < whole; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, buffer_.data() + at, 8);
+            words_.push_back(word);
+            ++wordCount_;
+            if (words_.size() == 4) {
+                Mix(lanes_, words_.data());
+                words_.clear();
+            }
+        }
+        ok_ = ok_ && WriteAll(fd_, buffer_.data(), whole);
+        written_ += whole;
+        buffer_.erase(0, whole);
+    }
+    static void Mix(std::uint64_t* lanes, const std::uint64_t* words);
+    const int fd_;
+    std::string buffer_;
+    std::vector<std::uint64_t> words_;
+    std::uint64_t lanes_[4] = {1, 2, 3, 4};
+    std::uint64_t wordCount_ = 0;
+    std::uint64_t written_ = 0;
+    bool ok_ = true;
+};
+
+void TBodyWriter::Mix(std::uint64_t* lanes, const std::uint64_t* words) { MixLanes(lanes, words); }
 
 }  // namespace
 
@@ -459,18 +527,22 @@ TIndexedFiles::~TIndexedFiles() = default;
 
 void TIndexedFiles::Open() {
     use_.rebuilt = true;
-    if (!ReadWhole(indexFile_, old_)) return;
-    const char* base = reinterpret_cast<const char*>(old_.data());
-    const std::size_t size = old_.size() * 8;
+    std::size_t size = 0;
+    const std::uint64_t* words = MapWhole(indexFile_, size);
+    if (!words) return;
+    old_.reset(words, [size](const std::uint64_t* mapped) {
+        ::munmap(const_cast<std::uint64_t*>(mapped), size);
+    });
+    const char* base = reinterpret_cast<const char*>(words);
     THeader header;
     std::memcpy(&header, base, sizeof header);
     const auto fail = [this] {
-        old_.clear();
+        old_.reset();
         return;
     };
     if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.version != kVersion ||
         header.endianMark != 0x01020304u || header.bodySize != size - sizeof(THeader) ||
-        IndexChecksum(header, old_.data() + sizeof(THeader) / 8) != header.checksum) {
+        IndexChecksum(header, words + sizeof(THeader) / 8) != header.checksum) {
         return fail();
     }
     // Every offset is checked once here, so that using the records needs no more checks.
@@ -574,13 +646,9 @@ TFileRecord TIndexedFiles::Next(std::size_t i, IXMLMijnlabelsType* loaded) {
 }
 
 TFileRecord TIndexedFiles::Fresh(TFileState& file) {
-    // Kept in whole words, as the entries are read in place.
-    const std::string record = std::move(file.fresh);
-    file.fresh.clear();
-    file.words.assign((record.size() + 7) / 8, 0);
-    std::memcpy(file.words.data(), record.data(), record.size());
-    file.size = record.size();
-    return TFileRecord{reinterpret_cast<const char*>(file.words.data()), file.size};
+    // Read in place: a string's bytes are aligned as its allocation (at least 8 bytes), or lie
+    // within the string itself, which is 8-aligned too.
+    return TFileRecord{file.fresh.data(), file.fresh.size()};
 }
 
 void TIndexedFiles::Save() {
@@ -601,27 +669,15 @@ void TIndexedFiles::Save() {
             const TDirEntry& dir = reinterpret_cast<const TDirEntry*>(directory_)[file.old];
             put.push_back({&paths[i], &file.identity, records_ + dir.recordAt, dir.recordSize});
         } else if (file.recorded) {
-            if (!file.fresh.empty()) Fresh(file);  // a load error's record
-            put.push_back({&paths[i], &file.identity,
-                           reinterpret_cast<const char*>(file.words.data()), file.size});
+            put.push_back({&paths[i], &file.identity, file.fresh.data(), file.fresh.size()});
         }
     }
-    // Names, directory, paths, records: each part in whole words.
-    std::string body(folder_);
-    body.resize(Padded(body.size()), '\0');
-    for (const std::string_view name : names_) {
-        const std::uint64_t size = name.size();
-        body.append(reinterpret_cast<const char*>(&size), 8);
-    }
-    for (const std::string_view name : names_) body.append(name);
-    body.resize(Padded(body.size()), '\0');
-    const std::size_t directoryAt = body.size();
-    body.resize(directoryAt + put.size() * sizeof(TDirEntry));
-    std::size_t pathsSize = 0;
-    for (const TPut& p : put) pathsSize += p.path->size();
-    std::size_t at = Padded(pathsSize);
+    // Where each path and record lies.
     std::vector<TDirEntry> directory(put.size());
     std::size_t pathAt = 0;
+    std::size_t pathsSize = 0;
+    for (const TPut& p : put) pathsSize += p.path->size();
+    std::size_t recordAt = Padded(pathsSize);
     for (std::size_t f = 0; f < put.size(); ++f) {
         const TFileIdentity& id = *put[f].identity;
         directory[f] = TDirEntry{id.device,
@@ -630,28 +686,12 @@ void TIndexedFiles::Save() {
                                  id.modifiedNs,
                                  id.changedNs,
                                  pathAt,
-                                 at,
+                                 recordAt,
                                  static_cast<std::uint32_t>(put[f].path->size()),
                                  static_cast<std::uint32_t>(put[f].size)};
         pathAt += put[f].path->size();
-        at += Padded(put[f].size);
+        recordAt += Padded(put[f].size);
     }
-    std::memcpy(body.data() + directoryAt, directory.data(), directory.size() * sizeof(TDirEntry));
-    for (const TPut& p : put) body.append(*p.path);
-    body.resize(Padded(body.size()), '\0');
-    for (const TPut& p : put) {
-        body.append(p.record, p.size);
-        body.resize(Padded(body.size()), '\0');
-    }
-    THeader header{};
-    std::memcpy(header.magic, kMagic, sizeof kMagic);
-    header.version = kVersion;
-    header.endianMark = 0x01020304u;
-    header.bodySize = body.size();
-    header.fileCount = put.size();
-    header.nameCount = names_.size();
-    header.folderSize = folder_.size();
-    header.checksum = IndexChecksum(header, reinterpret_cast<const std::uint64_t*>(body.data()));
     // Written whole beside the old one, then put in its place in one step: a reader sees the
     // old index or the new one, never a part; of two writers the last wins.
     const std::size_t slash = indexFile_.rfind('/');
@@ -661,8 +701,35 @@ void TIndexedFiles::Save() {
     std::string temporary = indexFile_ + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return;
-    const bool written = WriteAll(fd, reinterpret_cast<const char*>(&header), sizeof header) &&
-                         WriteAll(fd, body.data(), body.size());
+    THeader header{};
+    bool written = WriteAll(fd, reinterpret_cast<const char*>(&header), sizeof header);
+    TBodyWriter body(fd);
+    body.Put(folder_.data(), folder_.size());
+    body.Pad();
+    for (const std::string_view name : names_) {
+        const std::uint64_t size = name.size();
+        body.Put(&size, 8);
+    }
+    for (const std::string_view name : names_) body.Put(name.data(), name.size());
+    body.Pad();
+    body.Put(directory.data(), directory.size() * sizeof(TDirEntry));
+    for (const TPut& p : put) body.Put(p.path->data(), p.path->size());
+    body.Pad();
+    for (const TPut& p : put) {
+        body.Put(p.record, p.size);
+        body.Pad();
+    }
+    std::vector<std::uint64_t> rest;
+    written = body.Finish(header.bodySize, rest) && written;
+    std::memcpy(header.magic, kMagic, sizeof kMagic);
+    header.version = kVersion;
+    header.endianMark = 0x01020304u;
+    header.fileCount = put.size();
+    header.nameCount = names_.size();
+    header.folderSize = folder_.size();
+    header.checksum =
+        WithHeader(header, FinishSum(body.Lanes(), rest.data(), rest.size(), body.Words()));
+    written = written && ::pwrite(fd, &header, sizeof header, 0) == sizeof header;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), indexFile_.c_str()) != 0) {
         ::unlink(temporary.c_str());

@@ -141,7 +141,7 @@ private:
     const std::shared_ptr<const TFoundFiles> files_;
     const std::atomic<bool>* const stop_;
     // The old index, read whole; its names and records are used where they lie.
-    std::vector<std::uint64_t> old_;
+    std::shared_ptr<const std::uint64_t> old_;  // mapped
     const char* directory_ = nullptr;
     const char* records_ = nullptr;
     std::unordered_map<std::string_view, std::size_t> oldFiles_;  // path -> directory position
