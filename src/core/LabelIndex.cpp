@@ -159,8 +159,11 @@ std::string LoadErrorRecord(TErrorKind kind, const Error& error) {
 bool BuildRecord(const IXMLMijnlabelsType& document,
                  const std::function<std::uint32_t(std::string_view)>& nameId, bool accessors,
                  std::string& out) {
-    std::vector<TIndexEntry> entries;
-    std::string texts;
+    // Built in buffers each thread keeps, so that a record is allocated once, at its size.
+    thread_local std::vector<TIndexEntry> entries;
+    thread_local std::string texts;
+    entries.clear();
+    texts.clear();
     for (pugi::xml_node node = document->Node().first_child(); node; node = node.next_sibling()) {
         if (!IsElementNamed(node, "mijnlabel")) continue;
         std::string_view values[kValues];
@@ -213,6 +216,8 @@ bool BuildRecord(const IXMLMijnlabelsType& document,
         for (int f = 1; f < kValues; ++f) PutText(texts, values[f]);
         entries.push_back(entry);
     }
+    out.clear();
+    out.reserve(8 + entries.size() * sizeof(TIndexEntry) + texts.size());
     out.assign(8, '\0');
     const auto count = static_cast<std::uint32_t>(entries.size());
     std::memcpy(out.data(), &count, 4);
@@ -226,19 +231,20 @@ bool BuildRecord(const IXMLMijnlabelsType& document,
 struct TPreparedRecord : TPrepared {
     bool complete = false;
     std::string record;
-    std::vector<std::string> names;
+    std::deque<std::string> names;  // where `local`'s keys point
 };
 
 std::unique_ptr<TPrepared> PrepareRecord(const IXMLMijnlabelsType& document) {
     auto prepared = std::make_unique<TPreparedRecord>();
-    std::unordered_map<std::string, std::uint32_t> local;
+    std::unordered_map<std::string_view, std::uint32_t> local;
     prepared->complete = BuildRecord(
         document,
         [&](std::string_view name) {
-            const auto [at, added] =
-                local.emplace(std::string(name), static_cast<std::uint32_t>(local.size()));
-            if (added) prepared->names.emplace_back(name);
-            return at->second;
+            const auto known = local.find(name);
+            if (known != local.end()) return known->second;
+            const auto id = static_cast<std::uint32_t>(local.size());
+            local.emplace(prepared->names.emplace_back(name), id);
+            return id;
         },
         false, prepared->record);
     return prepared;
@@ -501,13 +507,13 @@ TIndexedFiles::TIndexedFiles(std::string indexFile, std::string readFolder,
         file.known = ReadIdentity(paths[i], file.identity);
         file.racy = file.known && (file.identity.changedNs >= trustedBefore ||
                                    file.identity.modifiedNs >= trustedBefore);
-        const auto found = file.known ? oldFiles_.find(paths[i]) : oldFiles_.end();
-        if (found != oldFiles_.end()) {
-            const TDirEntry& dir = reinterpret_cast<const TDirEntry*>(directory_)[found->second];
+        const std::size_t found = file.known ? FindOld(paths[i]) : kNotOld;
+        if (found != kNotOld) {
+            const TDirEntry& dir = reinterpret_cast<const TDirEntry*>(directory_)[found];
             const TFileIdentity recorded{dir.device, dir.inode, dir.size, dir.modifiedNs,
                                          dir.changedNs};
             if (recorded == file.identity) {
-                file.old = found->second;
+                file.old = found;
                 continue;
             }
         }
@@ -515,7 +521,7 @@ TIndexedFiles::TIndexedFiles(std::string indexFile, std::string readFolder,
         toLoad_.push_back(i);
         toLoadPaths_.push_back(paths[i]);
     }
-    if (oldFiles_.size() != paths.size()) changed_ = true;
+    if (oldCount_ != paths.size()) changed_ = true;
     use_.readAnew = toLoad_.size();
     use_.fromIndex = paths.size() - toLoad_.size();
     if (!toLoad_.empty()) {
@@ -575,22 +581,38 @@ void TIndexedFiles::Open() {
     at += header.fileCount * sizeof(TDirEntry);
     const std::size_t rest = std::size_t(end - at);
     const char* records = at;
-    oldFiles_.reserve(header.fileCount);
     for (std::uint64_t f = 0; f < header.fileCount; ++f) {
         const TDirEntry& entry = dir[f];
         if (entry.pathAt > rest || entry.pathSize > rest - entry.pathAt || entry.recordAt > rest ||
             entry.recordSize > rest - entry.recordAt || entry.recordAt % 8 != 0 ||
             entry.recordSize < 8 || !RecordFits(records + entry.recordAt, entry.recordSize)) {
             names_.clear();
-            oldFiles_.clear();
             return fail();
         }
-        oldFiles_.emplace(std::string_view(records + entry.pathAt, entry.pathSize), f);
     }
     records_ = records;
+    oldCount_ = header.fileCount;
     nameIds_.reserve(names_.size());
     for (std::uint32_t n = 0; n < names_.size(); ++n) nameIds_.emplace(names_[n], n);
     use_.rebuilt = false;
+}
+
+std::string_view TIndexedFiles::OldPath(std::size_t f) const {
+    const TDirEntry& dir = reinterpret_cast<const TDirEntry*>(directory_)[f];
+    return std::string_view(records_ + dir.pathAt, dir.pathSize);
+}
+
+std::size_t TIndexedFiles::FindOld(const std::string& path) {
+    // The directory is in list order: mostly the next one is the one.
+    if (nextOld_ < oldCount_ && OldPath(nextOld_) == path) return nextOld_++;
+    if (oldByPath_.empty() && oldCount_ > 0) {
+        oldByPath_.reserve(oldCount_);
+        for (std::size_t f = 0; f < oldCount_; ++f) oldByPath_.emplace(OldPath(f), f);
+    }
+    const auto found = oldByPath_.find(path);
+    if (found == oldByPath_.end()) return kNotOld;
+    nextOld_ = found->second + 1;
+    return found->second;
 }
 
 std::uint32_t TIndexedFiles::NameId(std::string_view name) {

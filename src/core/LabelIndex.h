@@ -135,6 +135,9 @@ private:
     void Open();
     std::uint32_t NameId(std::string_view name);
     TFileRecord Fresh(TFileState& file);
+    std::string_view OldPath(std::size_t f) const;
+    // The old index's directory position of `path`, or kNotOld.
+    std::size_t FindOld(const std::string& path);
 
     const std::string indexFile_;
     const std::string folder_;
@@ -144,8 +147,11 @@ private:
     std::shared_ptr<const std::uint64_t> old_;  // mapped
     const char* directory_ = nullptr;
     const char* records_ = nullptr;
-    std::unordered_map<std::string_view, std::size_t> oldFiles_;  // path -> directory position
-    std::vector<TFileState> state_;                               // per file of the list
+    std::size_t oldCount_ = 0;  // files in the old index's directory
+    std::size_t nextOld_ = 0;   // where the next file of the list is looked for first
+    // Path -> directory position, made only when the list and the directory part ways.
+    std::unordered_map<std::string_view, std::size_t> oldByPath_;
+    std::vector<TFileState> state_;  // per file of the list
     std::vector<std::size_t> toLoad_;
     std::vector<std::string> toLoadPaths_;
     std::unique_ptr<TReadAhead> loader_;
