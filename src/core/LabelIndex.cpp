@@ -675,6 +675,15 @@ TFileRecord TIndexedFiles::Fresh(TFileState& file) {
 
 void TIndexedFiles::Save() {
     if (!changed_) return;
+    // The index is a cache: failing to write it (even for want of memory) is no error of the
+    // search, whose own outcome or error stands.
+    try {
+        Write();
+    } catch (...) {
+    }
+}
+
+void TIndexedFiles::Write() {
     // What goes in: every file of the list known now, from the old index or read anew.
     struct TPut {
         const std::string* path;

@@ -135,6 +135,7 @@ private:
     void Open();
     std::uint32_t NameId(std::string_view name);
     TFileRecord Fresh(TFileState& file);
+    void Write();
     std::string_view OldPath(std::size_t f) const;
     // The old index's directory position of `path`, or kNotOld.
     std::size_t FindOld(const std::string& path);
