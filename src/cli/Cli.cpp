@@ -11,6 +11,7 @@
 #include "cli/StopSignals.h"
 #include "core/BatchSearch.h"
 #include "core/ErrorBoxText.h"
+#include "core/LabelIndex.h"
 #include "core/LabelSearch.h"
 #include "core/Paths.h"
 #include "core/ResultsExport.h"
@@ -61,6 +62,7 @@ private:
         if (args_.command == "scan") return Scan();
         StartSession();
         if (args_.command == "search") return Search();
+        if (args_.command == "index") return DropIndexOf();
         return Batch();
     }
 
@@ -78,6 +80,13 @@ private:
         session_.Start(options);
         // Only the option decides: a script behaves the same whatever the window's setting.
         session_.SetSkipUnreadable(args_.skipUnreadable);
+        session_.SetUseIndex(!args_.noIndex);
+    }
+
+    // Removes the label index of the read folder; there being none is no failure.
+    int DropIndexOf() {
+        DropIndex(Folder("--read", session_.LeesDir(), "read directory"));
+        return kOk;
     }
 
     // A point between the jobs of a run, where a test may hold it; true when a stop signal came

@@ -25,7 +25,7 @@ const char* const kStatusWithSkips =
 
 const std::vector<TOptionSpec>& OptionTable() {
     static const std::vector<TOptionSpec> table = {
-        {'r', "read", "DIR", kSearch | kBatch, 0,
+        {'r', "read", "DIR", kSearch | kBatch | kIndex, 0,
          "the folder to search (default: the read directory of the settings)"},
         {'l', "label", "NAME", kSearch, 0,
          "a label to search for (letter case ignored); give it again for several labels, all "
@@ -43,14 +43,18 @@ const std::vector<TOptionSpec>& OptionTable() {
          "the label catalogue (default: the one the settings name)"},
         {'w', "write", "DIR", kBatch, 0,
          "the folder to write into (default: the write directory of the settings)"},
-        {'S', "settings", "FILE", kSearch | kBatch, 0,
+        {'S', "settings", "FILE", kSearch | kBatch | kIndex, 0,
          "the settings file to take defaults from (never written)"},
         {'k', "skip-unreadable", nullptr, kSearch | kBatch, 0,
          "pass over a labelled file that cannot be read, list it on standard error and exit "
          "with status 4, instead of stopping there"},
+        {'n', "no-index", nullptr, kSearch | kBatch, 0,
+         "read every labelled file anew, neither using nor updating the label index of the read "
+         "folder"},
+        {'d', "drop", nullptr, kIndex, kIndex, "remove the label index of the read folder"},
         {'0', "null", nullptr, kScan, 0, "end each path with a NUL byte instead of a line break"},
         {'q', "quiet", nullptr, kScan | kSearch | kBatch, 0, "no progress line on a terminal"},
-        {'h', "help", nullptr, kProgram | kScan | kSearch | kBatch, 0, "this help"},
+        {'h', "help", nullptr, kProgram | kScan | kSearch | kBatch | kIndex, 0, "this help"},
         {'V', "version", nullptr, kProgram, 0, "the program's version"},
     };
     return table;
@@ -86,6 +90,14 @@ const std::vector<TCommandSpec>& CommandTable() {
          "label into the write folder, exactly as \"Do All labels\" does, then lists the files "
          "written.",
          {kTimes, kStatusWithSkips}},
+        {"index",
+         kIndex,
+         nullptr,
+         "remove the label index of a read folder",
+         "With --drop, removes the label index that searches keep of the read folder in "
+         "$XDG_CACHE_HOME/Gleanor, so that the next search reads every labelled file anew and "
+         "writes the index again.",
+         {"Exit status: 0 done (also when there was no index), 1 failed, 2 usage error."}},
     };
     return table;
 }
@@ -304,6 +316,10 @@ private:
             parsed.null = true;
         } else if (name == "skip-unreadable") {
             parsed.skipUnreadable = true;
+        } else if (name == "no-index") {
+            parsed.noIndex = true;
+        } else if (name == "drop") {
+            parsed.options["--drop"] = "";  // a flag that its command cannot do without
         }
     }
 

@@ -15,6 +15,7 @@ enum TPlace : unsigned {
     kScan = 1u << 1,
     kSearch = 1u << 2,
     kBatch = 1u << 3,
+    kIndex = 1u << 4,
 };
 
 // One option.
@@ -63,6 +64,7 @@ struct TArguments {
     bool quiet = false;
     bool null = false;
     bool skipUnreadable = false;
+    bool noIndex = false;
 };
 
 // A command line that cannot be understood: what is wrong, and the command it was for ("" when

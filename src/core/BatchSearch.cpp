@@ -190,6 +190,58 @@ public:
         }
     }
 
+    // The same for file `file` taken as its record in the label index: the same hits, errors
+    // and stops, the values read where the record holds them.
+    void IndexRecord(std::uint32_t file, const TFileRecord& record, const TIndexedFiles& source,
+                     std::vector<std::pair<int, std::string>>* groupErrors,
+                     const TStopRequest& stop) {
+        pending_.clear();
+        kept_.clear();
+        failedHere_.clear();
+        const auto failedHere = [this](int group) {
+            return std::find(failedHere_.begin(), failedHere_.end(), group) != failedHere_.end();
+        };
+        const TIndexEntry* entries = record.Entries();
+        const char* texts = record.Texts();
+        const std::uint32_t count = record.EntryCount();
+        if (groupOfId_.size() < source.NameCount()) groupOfId_.resize(source.NameCount(), -2);
+        for (std::uint32_t e = 0; e < count; ++e) {
+            if ((e + 1) % kEntriesBetweenStops == 0) stop.Check();
+            const TIndexEntry entry = entries[e];
+            if (entry.name == TIndexEntry::kNameUnreadable) ThrowNameError(texts + entry.at);
+            int& group = groupOfId_[entry.name];
+            if (group == -2) group = GroupOfName(source.Name(entry.name));
+            if (group < 0 || failed_[group] || failedHere(group)) continue;
+            const TEntryValues read = ReadEntryValues(texts + entry.at);
+            if (read.filled < kValues) {
+                try {
+                    read.Throw();
+                } catch (const Error& error) {
+                    failedHere_.push_back(group);
+                    if (groupErrors) {
+                        groupErrors->emplace_back(group, SkipReason(error));
+                    } else {
+                        failed_[group] = true;
+                    }
+                }
+                continue;
+            }
+            TPending hit;
+            hit.group = group;
+            hit.values[0] = source.Name(entry.name);
+            for (int f = 1; f < kValues; ++f) hit.values[f] = read.values[f];
+            pending_.push_back(hit);
+        }
+        for (const TPending& hit : pending_) {
+            if (failedHere(hit.group)) continue;
+            try {
+                store_.Add(hit.group, file, hit.values);
+            } catch (const Error&) {
+                throw THitStoreFailure{std::current_exception()};
+            }
+        }
+    }
+
 private:
     std::size_t CountGroups(const std::vector<std::string>& labels) {
         rowGroup_.reserve(labels.size());
@@ -231,6 +283,7 @@ private:
     std::unordered_map<std::string_view, int> groupOfName_;  // name text -> group, or -1
     std::unordered_map<std::string, int> groupOfKey_;        // collation key -> group
     std::vector<bool> failed_;                               // per group
+    std::vector<int> groupOfId_;  // per name of the index: its group, -1 none, -2 not asked
     THitStore store_;
 };
 
@@ -300,7 +353,37 @@ private:
     // Phase one: every labelled file is read once, in the one pass over the files, whose
     // consumer the batch is; each entry that carries a label goes to that label's hits. A file
     // that cannot be loaded, or an entry whose name cannot be read, stops every search there.
-    void ReadEveryFileOnce() { ReadEachFileOnce(input_.files->Items(), {this}, work_); }
+    void ReadEveryFileOnce() {
+        if (input_.index) {
+            ReadEachRecordOnce(*input_.index, input_.files, {this}, work_);
+        } else {
+            ReadEachFileOnce(input_.files->Items(), {this}, work_);
+        }
+    }
+
+    bool TakeRecord(std::size_t j, const std::string& path, const TFileRecord& record,
+                    const TIndexedFiles& source, const IXMLMijnlabelsType& document) override {
+        if (document) state_.mijnLabels = document;
+        groupErrors_.clear();
+        try {
+            NamingFile(path, [&] {
+                index_.IndexRecord(static_cast<std::uint32_t>(j), record, source,
+                                   input_.skipUnreadable ? &groupErrors_ : nullptr,
+                                   work_ ? TStopRequest(&work_->CancelFlag()) : TStopRequest());
+            });
+        } catch (const TCancelled&) {
+            throw;
+        } catch (const THitStoreFailure& failure) {
+            std::rethrow_exception(failure.error);
+        } catch (...) {
+            return FileFailed(path, std::current_exception());
+        }
+        for (const auto& [group, reason] : groupErrors_) {
+            Skip(
+                TSkippedFile{path, reason + " (for label " + QuotedValue(GroupLabel(group)) + ")"});
+        }
+        return true;
+    }
 
     std::unique_ptr<TPrepared> Prepare(const IXMLMijnlabelsType& document) const override {
         return FindEntries(document);

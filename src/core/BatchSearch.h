@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ struct TBatchInput {
     // A labelled file that cannot be read is passed over (and reported) rather than stopping
     // every search there.
     bool skipUnreadable = false;
+    // Where the label index of the read folder is kept, when the batch takes unchanged files
+    // from it (and brings it up to date); none: every file is read anew.
+    std::optional<TIndexPlace> index;
 };
 
 // True when the write directory is empty or the file system's root, where the batch never writes.

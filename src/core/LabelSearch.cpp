@@ -11,6 +11,7 @@
 
 #include "core/EntryNodes.h"
 #include "core/ErrorBoxText.h"
+#include "core/LabelIndex.h"
 #include "core/ReadAhead.h"
 #include "documents/Errors.h"
 #include "documents/MessageText.h"
@@ -277,22 +278,114 @@ TSearchCounts SearchEntries(IsMatch& isMatch, const std::shared_ptr<const TFound
     return counts;
 }
 
+// The same search with each file's entries taken from its record: from the index when the file is
+// unchanged, else read anew and recorded; the index is brought up to date afterwards.
+template <class IsMatch>
+TSearchCounts SearchRecords(IsMatch& isMatch, const TIndexPlace& place,
+                            const std::shared_ptr<const TFoundFiles>& files, TResultsGrid& results,
+                            TLines* log, xml::mijn_labels::IXMLMijnlabelsType& mijnLabels,
+                            TWork* work, std::vector<TSkippedFile>* skipped, TRowSink* sink) {
+    const std::size_t fileCount = files->Count();
+    if (work) work->Begin(fileCount);
+    TSearchCounts counts;
+    results.Reset(files);
+    TIndexedFiles source(place.indexFile, place.readFolder, files,
+                         work ? &work->CancelFlag() : nullptr);
+    // Whether each name of the table matches: asked once per name (-1 not asked yet).
+    std::vector<signed char> matches;
+    const auto searchFile = [&](std::size_t i) {
+        const TFileRecord record = source.Next(i, &mijnLabels);
+        if (record.LoadFailed()) record.ThrowLoadError();
+        if (matches.size() < source.NameCount()) matches.resize(source.NameCount(), -1);
+        const TIndexEntry* entries = record.Entries();
+        const char* texts = record.Texts();
+        const std::uint32_t count = record.EntryCount();
+        bool fileHit = false;
+        for (std::uint32_t e = 0; e < count; ++e) {
+            if (work && (e + 1) % kEntriesBetweenStops == 0 && work->Cancelled()) {
+                throw TCancelled{};
+            }
+            const TIndexEntry entry = entries[e];
+            if (entry.name == TIndexEntry::kNameUnreadable) ThrowNameError(texts + entry.at);
+            signed char& match = matches[entry.name];
+            if (match < 0) match = isMatch(source.Name(entry.name)) ? 1 : 0;
+            if (!match) continue;
+            ++counts.hits;
+            if (!fileHit) {
+                fileHit = true;
+                ++counts.files;
+            }
+            TEntryValues read = ReadEntryValues(texts + entry.at);
+            read.values[0] = source.Name(entry.name);
+            if (read.filled < TResultsGrid::kValues) {
+                results.AddRow(static_cast<std::uint32_t>(i), read.values, read.filled);
+                read.Throw();
+            }
+            results.AddRow(static_cast<std::uint32_t>(i), read.values, read.filled);
+        }
+    };
+    try {
+        for (std::size_t i = 0; i < fileCount; ++i) {
+            const std::string& path = (*files)[i];
+            if (work) work->Step(i, path);
+            if (log) log->Add(path);
+            const std::size_t rowsBefore = results.RowCount();
+            const TSearchCounts countsBefore = counts;
+            try {
+                NamingFile(path, [&] { searchFile(i); });
+            } catch (const Error& error) {
+                // A sink never hears of a file that did not complete.
+                if (sink) results.ClearRows();
+                if (!skipped) throw;
+                results.DropRowsFrom(rowsBefore);
+                counts = countsBefore;
+                skipped->push_back(TSkippedFile{path, SkipReason(error)});
+                if (log) log->Add(SkippedLine(skipped->back()));
+                if (work) work->Skipped();
+            }
+            if (sink && results.RowCount() > 0) {
+                sink->FileRows(results);
+                results.ClearRows();
+            }
+        }
+    } catch (const TCancelled&) {
+        if (sink) results.ClearRows();
+        throw;
+    } catch (...) {
+        if (sink) results.ClearRows();
+        // What was learnt up to the error is kept.
+        source.Save();
+        if (place.use) *place.use = source.Use();
+        throw;
+    }
+    source.Save();
+    if (place.use) *place.use = source.Use();
+    if (work) work->Done();
+    return counts;
+}
+
 }  // namespace
 
 TSearchCounts SearchLabel(const std::string& zoekwoord,
                           const std::shared_ptr<const TFoundFiles>& files, TResultsGrid& results,
                           TLines* log, xml::mijn_labels::IXMLMijnlabelsType& mijnLabels,
-                          TWork* work, std::vector<TSkippedFile>* skipped, TRowSink* sink) {
+                          TWork* work, std::vector<TSkippedFile>* skipped, TRowSink* sink,
+                          const TIndexPlace* index) {
     TSearchWordMatch isMatch(files->Collator(), zoekwoord);
+    if (index) {
+        return SearchRecords(isMatch, *index, files, results, log, mijnLabels, work, skipped,
+                             sink);
+    }
     return SearchEntries(isMatch, files, results, log, mijnLabels, work, skipped, sink);
 }
 
 TSearchCounts SearchLabels(TLabelMatcher& matcher, const std::shared_ptr<const TFoundFiles>& files,
                            TResultsGrid& results, TLines* log,
                            xml::mijn_labels::IXMLMijnlabelsType& mijnLabels, TWork* work,
-                           std::vector<TSkippedFile>* skipped, TRowSink* sink) {
+                           std::vector<TSkippedFile>* skipped, TRowSink* sink,
+                           const TIndexPlace* index) {
     if (const std::string* single = matcher.SingleLabel()) {
-        return SearchLabel(*single, files, results, log, mijnLabels, work, skipped, sink);
+        return SearchLabel(*single, files, results, log, mijnLabels, work, skipped, sink, index);
     }
     // As above: the matcher is asked once per distinct name.
     std::deque<std::string> seen;
@@ -305,6 +398,10 @@ TSearchCounts SearchLabels(TLabelMatcher& matcher, const std::shared_ptr<const T
         }
         return found->second;
     };
+    if (index) {
+        return SearchRecords(isMatch, *index, files, results, log, mijnLabels, work, skipped,
+                             sink);
+    }
     return SearchEntries(isMatch, files, results, log, mijnLabels, work, skipped, sink);
 }
 

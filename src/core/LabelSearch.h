@@ -86,6 +86,15 @@ public:
     virtual void FileRows(const TResultsGrid& rows) = 0;
 };
 
+struct TIndexUse;
+// Where a search keeps the label index of its read folder (see core/LabelIndex.h), and where it
+// says how it used it.
+struct TIndexPlace {
+    std::string indexFile;   // IndexFileOf(readFolder)
+    std::string readFolder;  // the folder the files were found in
+    TIndexUse* use = nullptr;
+};
+
 // Empties `results` (its rows refer to `files` from now on), then for each file in list order
 // appends its path to `log` (when given; before loading), loads it into `mijnLabels` and appends
 // a row per matching entry: naam, startrij, eindrij, starttijd, eindtijd, tekst. An error ends
@@ -97,12 +106,15 @@ public:
 // SkippedLine() to `log`, and the search goes on, so that the rows are those of a list without
 // that file. With `sink` given, each file's rows go to it once the file is searched whole (a
 // file that fails or is skipped gives none) and `results` keeps none of them: an error then
-// leaves `results` empty, the rows of the files before it in the sink.
+// leaves `results` empty, the rows of the files before it in the sink. With `index`, each file
+// unchanged since the index recorded it is taken from the index and the others are read anew
+// (with the same rows, counts, log, errors and skips), and the index is brought up to date after
+// the search; `mijnLabels` then holds the file read anew last.
 TSearchCounts SearchLabel(const std::string& zoekwoord,
                           const std::shared_ptr<const TFoundFiles>& files, TResultsGrid& results,
                           TLines* log, xml::mijn_labels::IXMLMijnlabelsType& mijnLabels,
                           TWork* work = nullptr, std::vector<TSkippedFile>* skipped = nullptr,
-                          TRowSink* sink = nullptr);
+                          TRowSink* sink = nullptr, const TIndexPlace* index = nullptr);
 
 // The same search for every entry whose name `matcher` accepts (several labels or a pattern), in
 // one pass over the files, with the same rows, counts, log, stops and skips. A matcher of one
@@ -110,6 +122,7 @@ TSearchCounts SearchLabel(const std::string& zoekwoord,
 TSearchCounts SearchLabels(TLabelMatcher& matcher, const std::shared_ptr<const TFoundFiles>& files,
                            TResultsGrid& results, TLines* log,
                            xml::mijn_labels::IXMLMijnlabelsType& mijnLabels, TWork* work = nullptr,
-                           std::vector<TSkippedFile>* skipped = nullptr, TRowSink* sink = nullptr);
+                           std::vector<TSkippedFile>* skipped = nullptr, TRowSink* sink = nullptr,
+                           const TIndexPlace* index = nullptr);
 
 }  // namespace gleanor

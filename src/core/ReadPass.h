@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/FoundFiles.h"
+#include "core/LabelIndex.h"
 #include "core/ReadAhead.h"
 #include "core/Work.h"
 #include "documents/XML_mijn_labels.h"
@@ -35,6 +37,14 @@ public:
     // whether the consumer wants the files after it.
     virtual bool Unreadable(std::size_t index, const std::string& path,
                             const std::exception_ptr& error) = 0;
+    // File `index` as its record in the label index (ReadEachRecordOnce): its entries and what
+    // reading them raises, with `source` naming its names, and its document when it was read
+    // anew (null when it came from the index). On the pass's thread, in list order.
+    // Returns whether the consumer wants the files after it. A consumer that takes no records
+    // is never given to ReadEachRecordOnce.
+    virtual bool TakeRecord(std::size_t index, const std::string& path, const TFileRecord& record,
+                            const TIndexedFiles& source,
+                            const xml::mijn_labels::IXMLMijnlabelsType& document);
 };
 
 // Reads the files of `paths` once, in list order, and hands each to every consumer that still
@@ -44,5 +54,14 @@ public:
 // within the load of a large file. What a consumer raises ends the pass with that error.
 void ReadEachFileOnce(const std::vector<std::string>& paths,
                       const std::vector<TReadConsumer*>& consumers, TWork* work = nullptr);
+
+// The same pass with each file's record from the label index at `place` where the file is
+// unchanged, else read anew and recorded (TIndexedFiles): consumers get TakeRecord() instead of
+// Take(), Unreadable() as before (a recorded load error is raised again as it was met), and the
+// index is brought up to date at the end, also when an error ends the pass; `use` hears how it
+// was used.
+struct TIndexPlace;
+void ReadEachRecordOnce(const TIndexPlace& place, const std::shared_ptr<const TFoundFiles>& files,
+                        const std::vector<TReadConsumer*>& consumers, TWork* work = nullptr);
 
 }  // namespace gleanor

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QString>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include "core/Collation.h"
 #include "core/Discovery.h"
 #include "core/FormatSettings.h"
+#include "core/LabelIndex.h"
 #include "core/LabelSearch.h"
 #include "core/Paths.h"
 #include "core/ResultsExport.h"
@@ -50,6 +52,17 @@ bool ReadUnreadableChoice(const std::optional<std::string>& text) {
     if (is(kSkip)) return true;
     if (is(kStop)) return false;
     throw ConvertError("Element \"onleesbaar\" must read \"stop\" or \"skip\", not \"" +
+                       QuotedValue(*text) + "\"");
+}
+
+// Whether the settings ask for the label index: "on" or "off", in any letter case; a missing or
+// empty element is "on".
+bool ReadIndexChoice(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return true;
+    QString word = QString::fromStdString(*text).toLower();
+    if (word == QStringLiteral("on")) return true;
+    if (word == QStringLiteral("off")) return false;
+    throw ConvertError("Element \"labelindex\" must read \"on\" or \"off\", not \"" +
                        QuotedValue(*text) + "\"");
 }
 
@@ -133,14 +146,22 @@ public:
           skipUnreadable_(session.skipUnreadable_),
           target_(session.target_),
           collator_(target_ ? LabelCollator::Instance().Clone() : nullptr),
-          sink_(sink) {}
+          sink_(sink) {
+        if (session.useIndex_ && !session.leesDir_.empty()) {
+            index_.emplace();
+            index_->readFolder = session.leesDir_;
+            index_->indexFile = IndexFileOf(session.leesDir_);
+            index_->use = &indexUse_;
+        }
+    }
 
 private:
     void Work(TWork& work) override {
         std::vector<TSkippedFile>* skipped = skipUnreadable_ ? &state_.skipped : nullptr;
+        const TIndexPlace* index = index_ ? &*index_ : nullptr;
         if (!target_) {
             counts_ = SearchLabel(zoekwoord_, files_, state_.results, &state_.log,
-                                  state_.mijnLabels, &work, skipped, sink_);
+                                  state_.mijnLabels, &work, skipped, sink_, index);
             return;
         }
         // A matcher of this thread's own, with the collator taken for it.
@@ -159,7 +180,7 @@ private:
                 break;
         }
         counts_ = SearchLabels(*matcher, files_, state_.results, &state_.log, state_.mijnLabels,
-                               &work, skipped, sink_);
+                               &work, skipped, sink_, index);
     }
 
     TOutcome Apply(bool completed) override {
@@ -180,6 +201,7 @@ private:
         session_.results_ = std::move(state_.results);
         session_.ResetHits();
         session_.log_.AddFrom(state_.log);
+        session_.indexUse_ = indexUse_;
         if (state_.mijnLabels) session_.mijnLabels_ = std::move(state_.mijnLabels);
         shown.canSaveResults = completed && counts_.files > 0;
         TOutcome outcome;
@@ -194,6 +216,8 @@ private:
     const std::shared_ptr<const TLabelMatcher> target_;
     const std::unique_ptr<LabelCollator> collator_;
     TRowSink* const sink_;
+    std::optional<TIndexPlace> index_;
+    TIndexUse indexUse_;  // how this search used the index
     TSearchState state_;
     TSearchCounts counts_;
 };
@@ -211,6 +235,12 @@ public:
         input_.schrijfDir = session.schrijfDir_;
         input_.datum = TodayShortDate();
         input_.skipUnreadable = session.skipUnreadable_;
+        if (session.useIndex_ && !session.leesDir_.empty()) {
+            input_.index.emplace();
+            input_.index->readFolder = session.leesDir_;
+            input_.index->indexFile = IndexFileOf(session.leesDir_);
+            input_.index->use = &indexUse_;
+        }
     }
 
 private:
@@ -218,6 +248,7 @@ private:
 
     TOutcome Apply(bool) override {
         session_.TakeSearchState(state_);
+        session_.indexUse_ = indexUse_;
         TOutcome outcome;
         outcome.skipped = std::move(state_.skipped);
         outcome.notice = std::move(state_.notice);
@@ -226,6 +257,7 @@ private:
     }
 
     TBatchInput input_;
+    TIndexUse indexUse_;  // how this batch used the index
     TSearchState state_;
 };
 
@@ -473,6 +505,7 @@ void TSession::ReadSettings() {
     s.fnResults = files->Fn_results();
     s.fnAvailableLabels = files->Fn_availablelabels();
     skipUnreadable_ = ReadUnreadableChoice(s.settingsDoc->Onleesbaar());
+    useIndex_ = ReadIndexChoice(s.settingsDoc->Labelindex());
     shown_.openDialogFolder = leesDir_;
 }
 
@@ -545,6 +578,9 @@ void TSession::SaveSettings(const std::string& titel, const std::string& descrip
     // stays as the earlier program wrote it.
     if (skipUnreadable_ || s.settingsDoc->Onleesbaar()) {
         s.settingsDoc->SetOnleesbaar(skipUnreadable_ ? kSkip : kStop);
+    }
+    if (!useIndex_ || s.settingsDoc->Labelindex()) {
+        s.settingsDoc->SetLabelindex(useIndex_ ? "on" : "off");
     }
     s.settingsDoc->OwnerDocument()->SaveToFile(s.settingsPath);
     const std::string name = ExtractFileName(s.settingsPath);

@@ -23,6 +23,7 @@
 
 #include "core/BatchSearch.h"
 #include "core/FoundFiles.h"
+#include "core/LabelIndex.h"
 #include "core/LabelMatcher.h"
 #include "core/ResultsGrid.h"
 #include "core/ShownRows.h"
@@ -161,6 +162,12 @@ public:
     // once; stored by "Save these settings".
     void SetSkipUnreadable(bool skip) { skipUnreadable_ = skip; }
     bool SkipUnreadable() const { return skipUnreadable_; }
+    // Whether the search keeps and uses the label index of the read folder (on unless the
+    // settings say "off"). Taken at once; stored by "Save these settings".
+    void SetUseIndex(bool use) { useIndex_ = use; }
+    bool UseIndex() const { return useIndex_; }
+    // How the last search used the index.
+    const TIndexUse& IndexUse() const { return indexUse_; }
     // "Save these settings" with the texts of the title and description fields.
     void SaveSettings(const std::string& titel, const std::string& description);
 
@@ -304,6 +311,8 @@ private:
     THitsView hits_;
     unsigned long long hitsChanges_ = 0;
     unsigned long long hitsResets_ = 0;
+    bool useIndex_ = true;
+    TIndexUse indexUse_;
 };
 
 }  // namespace gleanor

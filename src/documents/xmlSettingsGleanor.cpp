@@ -31,14 +31,18 @@ IXMLFilesType TXMLInvoerType::Files() {
     return std::make_shared<TXMLFilesType>(doc_, ChildNode("files").Node());
 }
 
-std::optional<std::string> TXMLInvoerType::Onleesbaar() {
+std::optional<std::string> TXMLInvoerType::OptionalChildText(const char* name) {
     for (pugi::xml_node child = Node().first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && std::strcmp(child.name(), "onleesbaar") == 0) {
-            return ChildText("onleesbaar");
+        if (child.type() == pugi::node_element && std::strcmp(child.name(), name) == 0) {
+            return ChildText(name);
         }
     }
     return std::nullopt;
 }
+
+std::optional<std::string> TXMLInvoerType::Onleesbaar() { return OptionalChildText("onleesbaar"); }
+
+std::optional<std::string> TXMLInvoerType::Labelindex() { return OptionalChildText("labelindex"); }
 
 void TXMLInvoerType::SetTitel(const std::string& value) { SetChildText("titel", value); }
 
@@ -53,6 +57,8 @@ void TXMLInvoerType::SetLeesdir(const std::string& value) { SetChildText("leesdi
 void TXMLInvoerType::SetSchrijfdir(const std::string& value) { SetChildText("schrijfdir", value); }
 
 void TXMLInvoerType::SetOnleesbaar(const std::string& value) { SetChildText("onleesbaar", value); }
+
+void TXMLInvoerType::SetLabelindex(const std::string& value) { SetChildText("labelindex", value); }
 
 // TXMLFilesType
 

@@ -33,12 +33,19 @@ public:
     // What to do with a labelled file that cannot be read ("stop" or "skip"); nullopt when the
     // element is missing, as in files written before it existed. Reading adds nothing.
     std::optional<std::string> Onleesbaar();
+    // Whether searches keep and use the label index of the read folder ("on" or "off"); nullopt
+    // when the element is missing. Reading adds nothing.
+    std::optional<std::string> Labelindex();
     void SetTitel(const std::string& value);
     void SetAuteur(const std::string& value);
     void SetBeschrijving(const std::string& value);
     void SetLeesdir(const std::string& value);
     void SetSchrijfdir(const std::string& value);
     void SetOnleesbaar(const std::string& value);
+    void SetLabelindex(const std::string& value);
+
+private:
+    std::optional<std::string> OptionalChildText(const char* name);
 };
 
 // `files`: the flag `use` and the two file names.

@@ -36,7 +36,8 @@ std::string Read(const std::vector<std::string>& args) {
                                     {"version", a.version},
                                     {"quiet", a.quiet},
                                     {"null", a.null},
-                                    {"skip-unreadable", a.skipUnreadable}}) {
+                                    {"skip-unreadable", a.skipUnreadable},
+                                    {"no-index", a.noIndex}}) {
         if (set) text += std::string(" +") + flag;
     }
     return text;
@@ -49,6 +50,7 @@ std::vector<std::string> Needed(const TCommandSpec& command, const TOptionSpec& 
     if (command.place == kSearch && name != "label" && name != "glob" && name != "regex") {
         return {"-l", "L"};
     }
+    if (command.place == kIndex && name != "drop") return {"--drop"};
     return {};
 }
 

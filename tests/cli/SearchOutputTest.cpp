@@ -112,6 +112,12 @@ TEST_P(SearchOutputTest, WritesTheLinesOfTheWholeSearchAsTheFilesAreRead) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.out, HeldLines(results, before));
     if (c.error.empty()) EXPECT_EQ(skipped.empty(), run.err.empty()) << run.err;
+
+    // Again, now with the files the first run recorded in the label index.
+    const TRun again = RunCli(args);
+    EXPECT_EQ(again.status, run.status) << again.err;
+    EXPECT_EQ(again.out, run.out);
+    EXPECT_EQ(again.err, run.err);
 }
 
 // Some files hold the label in several letter cases, one a cell to quote and a path to show

@@ -14,6 +14,7 @@
 #include "core/BatchSearch.h"
 #include "core/Collation.h"
 #include "core/FoundFiles.h"
+#include "core/LabelIndex.h"
 #include "core/LabelSearch.h"
 #include "core/LabelledFiles.h"
 #include "core/Paths.h"
@@ -279,6 +280,27 @@ TEST_P(BatchSearchTest, GivesTheOutcomeOfSearchingEveryFileForEveryLabel) {
         SCOPED_TRACE("no thread to be had: the files are read and saved on this thread");
         const test::RefusedThreads refused;
         ExpectSameOutcome(Run(SearchAllLabels), expected);
+    }
+    // From the label index: written with every file read, then with every file taken from it.
+    // Only the file loaded last differs: none is loaded when every file comes from the index.
+    const TempDir cache;
+    TIndexUse use;
+    const TIndexPlace place{cache.PathOf("corpus.index"), corpus_.Path(), &use};
+    const auto indexed = [&](const TBatchInput& input, TSearchState& state, TWork* work) {
+        TBatchInput withIndex = input;
+        withIndex.index = place;
+        SearchAllLabels(withIndex, state, work);
+    };
+    for (const char* pass : {"index written", "index used"}) {
+        SCOPED_TRACE(pass);
+        if (std::string(pass) == "index used") test::NextClockTick();
+        Outcome outcome = Run(indexed);
+        if (std::string(pass) == "index used") {
+            // Only files whose failure the index cannot hold (the system's) are read again.
+            if (files_->Count() > 0 && !GetParam().labels.empty()) EXPECT_GT(use.fromIndex, 0u);
+            outcome.loadedFile = expected.loadedFile;
+        }
+        ExpectSameOutcome(outcome, expected);
     }
 }
 

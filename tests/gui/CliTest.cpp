@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cli/Cli.h"
+#include "core/LabelIndex.h"
 #include "core/Paths.h"
 #include "core/ResultsExport.h"
 #include "documents/InputFile.h"
@@ -372,6 +373,30 @@ TEST_F(CliTest, SkipUnreadableGoesOnAndExitsWithFour) {
     EXPECT_EQ(batch.status, cli::kSkipped);
     EXPECT_EQ(batch.err, report);
     EXPECT_EQ(Files(out).size(), 6u);
+}
+
+// A search keeps the read folder's label index and gives from it what it gives without;
+// --no-index neither uses nor writes it, and "index --drop" removes it.
+TEST_F(CliTest, TheLabelIndexIsKeptSkippedAndDropped) {
+    const std::string folder = work.PathOf("r");
+    const std::string index = IndexFileOf(folder);
+    RunCli({"index", "--read", folder, "--drop"});
+    ASSERT_FALSE(fs::exists(index));
+    const std::vector<std::string> search = {"search", "--read", folder, "--label", "music"};
+    std::vector<std::string> noIndex = search;
+    noIndex.push_back("--no-index");
+    const TRunResult fresh = RunCli(noIndex);
+    ASSERT_EQ(fresh.status, cli::kOk);
+    EXPECT_FALSE(fs::exists(index));
+    const TRunResult first = RunCli(search);
+    EXPECT_EQ(first.out, fresh.out);
+    EXPECT_TRUE(fs::exists(index));
+    work.Write("r/sub/B_LABELS.XML", "<mijnlabels>" + Entry("MUSIC", "7", "new") + "</mijnlabels>");
+    EXPECT_EQ(RunCli(search).out, RunCli(noIndex).out);
+    EXPECT_NE(RunCli(search).out, fresh.out);
+    EXPECT_EQ(RunCli({"index", "--read", folder, "--drop"}).status, cli::kOk);
+    EXPECT_FALSE(fs::exists(index));
+    EXPECT_EQ(RunCli({"index", "--read", folder, "--drop"}).status, cli::kOk);
 }
 
 // A list that cannot be written to standard output is a failure, said as such, also for the

@@ -9,12 +9,28 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace gleanor::test {
+
+namespace {
+// The label indexes the tests' searches keep go into the build's folder, never the user's cache;
+// set before anything runs, so that programs the tests start inherit it.
+[[maybe_unused]] const bool kCacheInBuild =
+    (::setenv("XDG_CACHE_HOME", GLEANOR_TEST_CACHE_DIR, 1), true);
+}  // namespace
+
+void NextClockTick() {
+    struct timespec start, now;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
+    do {
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec);
+}
 
 TempDir::TempDir() { dir_.setAutoRemove(true); }
 

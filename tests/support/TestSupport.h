@@ -30,6 +30,11 @@ private:
 // The whole content of a file as bytes; "" when it cannot be read.
 std::string ReadFile(const std::string& path);
 
+// Waits until the clock that stamps file times has moved on (one tick, a few milliseconds), so
+// that files changed before now count as settled for the label index; nothing is decided by the
+// wait itself.
+void NextClockTick();
+
 // Runs `body` in a child process (ended after 20 s) and returns what it returned; an exception
 // that escapes it is reported as "escaped: <what()>". Other outcomes (no child, the child died)
 // are reported in words, never as a plain result.
