@@ -37,6 +37,7 @@
 #include "app/ImageLijst.h"
 #include "app/JobRunner.h"
 #include "app/MenuBarStyle.h"
+#include "app/OverviewTab.h"
 #include "app/PanelFrame.h"
 #include "app/StringGridModel.h"
 #include "app/StringListModel.h"
@@ -221,6 +222,7 @@ void TformGleanor::BuildLayout() {
                    ImageLijst(QStringLiteral("files-symbol-of-double-paper-sheet")),
                    QStringLiteral("Files with the label"));
     tcData->addTab(tiRommel, QStringLiteral("Rommel"));
+    BuildOverviewTab();
     layout->addWidget(tcData, 1);
 
     BuildProgress();
@@ -469,6 +471,15 @@ void TformGleanor::BuildRommelTab() {
     layout->addWidget(meRommel);
 }
 
+void TformGleanor::BuildOverviewTab() {
+    tiOverview = new TOverviewTab;
+    tcData->addTab(tiOverview, ImageLijst(QStringLiteral("search")), QStringLiteral("Overview"));
+    miOverview = miLabelsMenu->addAction(ImageLijst(QStringLiteral("search")),
+                                         QStringLiteral("Overview of the labels"));
+    OverviewDialoog.Filter = QStringLiteral("Tab-separated|*.tsv|All files|*.*");
+    OverviewDialoog.FileName = QStringLiteral("Overview.tsv");
+}
+
 void TformGleanor::BuildFooter() {
     Footer = new QWidget(this);
     Footer->setFixedHeight(76);
@@ -594,6 +605,8 @@ void TformGleanor::ConnectHandlers() {
         {laFooter1, "laFooter1"},
         {laFooter2, "laFooter2"},
         {laFooter3, "laFooter3"},
+        {miOverview, "miOverview"},
+        {tiOverview, "tiOverview"},
     };
     for (const auto& [control, name] : names) control->setObjectName(QString::fromLatin1(name));
 
@@ -618,6 +631,11 @@ void TformGleanor::ConnectHandlers() {
         const int column = index.column();
         const int row = index.row();
         RunHandler([this, column, row] { sgZoekResultatenCellClick(column, row); });
+    });
+    wire(miOverview, &QAction::triggered, &TformGleanor::miOverviewClick);
+    wire(tiOverview->btSaveOverview, &QPushButton::clicked, &TformGleanor::btSaveOverviewClick);
+    connect(tiOverview, &TOverviewTab::labelClicked, this, [this](const QString& label) {
+        RunHandler([this, label] { OverviewLabelClick(label); });
     });
     connect(btCancel, &QPushButton::clicked, this, &TformGleanor::CancelWork);
     connect(scCancel, &QShortcut::activated, this, &TformGleanor::CancelWork);
@@ -699,6 +717,7 @@ void TformGleanor::RefreshViews() {
     }
     sgZoekResultatenModel->Refresh();
     sgFilesMetLabelModel->Refresh();
+    if (session_.Overview() != tiOverview->Overview()) tiOverview->SetOverview(session_.Overview());
 
     ShowLog();
 }
@@ -758,6 +777,8 @@ QWidget* TformGleanor::TabWidget(TTab tab) const {
             return tiFilesMetLabel;
         case TTab::Rommel:
             return tiRommel;
+        case TTab::Overview:
+            return tiOverview;
     }
     return tiLabelfiles;
 }
@@ -799,9 +820,10 @@ void TformGleanor::CancelWork() {
 void TformGleanor::SetBusy(bool busy) {
     // Nothing that changes the program's state can be asked for while work runs, so that no
     // click waits to be replayed when it ends.
-    for (QAction* action : {miSelectLabelsFiles, miOpenAvialable, miSave}) {
+    for (QAction* action : {miSelectLabelsFiles, miOpenAvialable, miSave, miOverview}) {
         action->setEnabled(!busy);
     }
+    tiOverview->btSaveOverview->setEnabled(!busy && session_.Overview() != nullptr);
     for (QWidget* control : std::initializer_list<QWidget*>{
              btZoekLabels, cbDoAll, btOpenLeesDir, btOpenSchrijfDir, btSelecteerBeschikbareLabels,
              btSlaInstellingenOp, sgZoekResultaten, cmbOnleesbaar}) {
@@ -901,6 +923,18 @@ void TformGleanor::miSaveClick() {
     SaveDialoog.FilterIndex = 1;
     if (!dialogs_.ExecuteSave(SaveDialoog)) return;
     StartJob(session_.SaveResults(S(SaveDialoog.FileName)));
+}
+
+void TformGleanor::miOverviewClick() { StartJob(session_.ReadOverview()); }
+
+void TformGleanor::btSaveOverviewClick() {
+    OverviewDialoog.FilterIndex = 1;
+    if (!dialogs_.ExecuteSave(OverviewDialoog)) return;
+    StartJob(session_.SaveOverview(S(OverviewDialoog.FileName)));
+}
+
+void TformGleanor::OverviewLabelClick(const QString& label) {
+    session_.ClickOverviewLabel(S(label));
 }
 
 }  // namespace gleanor

@@ -43,6 +43,7 @@ namespace gleanor {
 class TElidedLabel;
 class TGridModel;
 class TJobRunner;
+class TOverviewTab;
 class TStringListModel;
 
 class TformGleanor : public QMainWindow {
@@ -83,6 +84,12 @@ public:
     void btZoekLabelsClick();
     // Saves the results grid to a path chosen in the save dialog.
     void miSaveClick();
+    // "Overview of the labels": reads every found labelled file once and shows the overview.
+    void miOverviewClick();
+    // "Save overview": the table and its matrix, at a path chosen in the save dialog.
+    void btSaveOverviewClick();
+    // A bar or row of the overview clicked: its label becomes the search word.
+    void OverviewLabelClick(const QString& label);
 
     // The program state the window shows.
     const TSession& Session() const { return session_; }
@@ -96,6 +103,7 @@ public:
     // The file dialogs' fields, kept between showings.
     TFileDialoog OpenDialoog;
     TFileDialoog SaveDialoog;
+    TFileDialoog OverviewDialoog;
 
 protected:
     // Closing while work runs stops the work (a save runs to its end), waits for it, shows what
@@ -113,6 +121,7 @@ private:
     void BuildAvailableLabelsTab();
     void BuildFilesMetLabelTab();
     void BuildRommelTab();
+    void BuildOverviewTab();
     void BuildProgress();
     void BuildFooter();
     void ConnectHandlers();
@@ -243,6 +252,10 @@ private:
     unsigned long long rommelGeneration_ = 0;
     std::size_t rommelLines_ = 0;
     QTimer* rommelTimer_;  // adds the next slice of the log
+
+    // The overview: its menu item and tab.
+    QAction* miOverview;
+    TOverviewTab* tiOverview;
 
     // Runs the long work; a child of the window.
     TJobRunner* runner_;

@@ -11,6 +11,7 @@
 #include "core/BatchSearch.h"
 #include "core/ErrorBoxText.h"
 #include "core/LabelSearch.h"
+#include "core/OverviewFiles.h"
 #include "core/Paths.h"
 #include "core/ResultsExport.h"
 #include "core/Session.h"
@@ -60,6 +61,7 @@ private:
         if (args_.command == "scan") return Scan();
         StartSession();
         if (args_.command == "search") return Search();
+        if (args_.command == "overview") return Overview();
         return Batch();
     }
 
@@ -244,6 +246,32 @@ private:
         return completed ? Done() : TStopSignals::Status();
     }
 
+    int Overview() {
+        if (!ScanFolder(Folder("--read", session_.LeesDir(), "read directory"))) {
+            return TStopSignals::Status();
+        }
+        // The catalogue is optional here: without one every label is "not in catalogue".
+        const std::string catalogue = Option("--catalogue", session_.Settings().fnAvailableLabels);
+        if (args_.options.count("--catalogue") || (!catalogue.empty() && FileExists(catalogue))) {
+            session_.OpenCatalogue(catalogue);
+        }
+        if (!Run(session_.ReadOverview())) return TStopSignals::Status();
+        const TOverview& overview = *session_.Overview();
+        const auto matrix = args_.options.find("--matrix");
+        if (matrix != args_.options.end()) {
+            if (StoppedAt("save")) return TStopSignals::Status();
+            SaveOverviewMatrix(matrix->second, overview, session_.OverviewFiles()->Items());
+        }
+        if (StoppedAt("output")) return TStopSignals::Status();
+        const std::string format = Option("--format", "text");
+        io_.out << (format == "json"  ? OverviewJson(overview)
+                    : format == "tsv" ? OverviewTsv(overview, false)
+                                      : OverviewText(overview));
+        io_.out.flush();
+        CheckOutput();
+        return kOk;
+    }
+
     // The pairs of files the batch put in place, the text file and then the document of each.
     void PrintWritten() {
         for (const TResultPair& pair : written_) {
@@ -269,6 +297,8 @@ private:
                 return "search";
             case TJob::TKind::Batch:
                 return "batch";
+            case TJob::TKind::Overview:
+                return "overview";
             case TJob::TKind::Save:
                 break;
         }
@@ -291,6 +321,12 @@ int RunCli(const std::vector<std::string>& args, TCliIo& io) {
     TArguments parsed;
     try {
         parsed = ParseArguments(args);
+        const auto format = parsed.options.find("--format");
+        if (!parsed.help && format != parsed.options.end() && format->second != "text" &&
+            format->second != "tsv" && format->second != "json") {
+            throw TUsageError{"unknown format \"" + format->second + "\" (text, tsv or json)",
+                              parsed.command};
+        }
     } catch (const TUsageError& e) {
         io.err << "gleanor-cli: " << e.message << '\n'
                << (e.command.empty() ? UsageText() : "usage: " + UsageLine(e.command) + '\n');

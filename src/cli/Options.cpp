@@ -25,24 +25,30 @@ const char* const kStatusWithSkips =
 
 const std::vector<TOptionSpec>& OptionTable() {
     static const std::vector<TOptionSpec> table = {
-        {'r', "read", "DIR", kSearch | kBatch, 0,
+        {'r', "read", "DIR", kSearch | kBatch | kOverview, 0,
          "the folder to search (default: the read directory of the settings)"},
         {'l', "label", "NAME", kSearch, kSearch, "the label to search for (letter case ignored)"},
         {'s', "save", "FILE.xml", kSearch, 0,
          "write the results document and its text file (FILE.csv) instead, exactly as \"Save "
          "results\" writes them"},
-        {'c', "catalogue", "FILE", kBatch, 0,
+        {'c', "catalogue", "FILE", kBatch | kOverview, 0,
          "the label catalogue (default: the one the settings name)"},
         {'w', "write", "DIR", kBatch, 0,
          "the folder to write into (default: the write directory of the settings)"},
-        {'S', "settings", "FILE", kSearch | kBatch, 0,
+        {'S', "settings", "FILE", kSearch | kBatch | kOverview, 0,
          "the settings file to take defaults from (never written)"},
+        {'f', "format", "FORMAT", kOverview, 0,
+         "text (the default, aligned columns), tsv (tab-separated, a header line first) or json"},
+        {'m', "matrix", "FILE", kOverview, 0,
+         "also write the label x file matrix (one line per file, one column per label, hit "
+         "counts) to FILE, whole or not at all"},
         {'k', "skip-unreadable", nullptr, kSearch | kBatch, 0,
          "pass over a labelled file that cannot be read, list it on standard error and exit "
          "with status 4, instead of stopping there"},
         {'0', "null", nullptr, kScan, 0, "end each path with a NUL byte instead of a line break"},
-        {'q', "quiet", nullptr, kScan | kSearch | kBatch, 0, "no progress line on a terminal"},
-        {'h', "help", nullptr, kProgram | kScan | kSearch | kBatch, 0, "this help"},
+        {'q', "quiet", nullptr, kScan | kSearch | kBatch | kOverview, 0,
+         "no progress line on a terminal"},
+        {'h', "help", nullptr, kProgram | kScan | kSearch | kBatch | kOverview, 0, "this help"},
         {'V', "version", nullptr, kProgram, 0, "the program's version"},
     };
     return table;
@@ -76,6 +82,18 @@ const std::vector<TCommandSpec>& CommandTable() {
          "label into the write folder, exactly as \"Do All labels\" does, then lists the files "
          "written.",
          {kTimes, kStatusWithSkips}},
+        {"overview",
+         kOverview,
+         nullptr,
+         "count every label's hits, files and durations",
+         "Reads every labelled file below DIR once and writes one row per label found in the "
+         "files or listed in the catalogue: its catalogue status (or \"not in catalogue\"), "
+         "hits, files with hits, share of files, entries with usable times and their total and "
+         "mean duration, in the files' own unit. Letter-case variants of a name are one label. "
+         "A time is usable when both times of the entry are whole numbers as the save takes "
+         "them. Files that cannot be read are counted and passed over.",
+         {"Exit status: 0 done, 1 failed, 2 usage error, 130 or 143 stopped by SIGINT or "
+          "SIGTERM."}},
     };
     return table;
 }
@@ -161,7 +179,7 @@ std::string HelpText(const std::string& command) {
              : UsageText() + "\n";
     if (!spec) {
         for (const TCommandSpec& each : CommandTable()) {
-            text += "  " + std::string(each.name) + std::string(8 - std::strlen(each.name), ' ') +
+            text += "  " + std::string(each.name) + std::string(10 - std::strlen(each.name), ' ') +
                     each.summary + '\n';
         }
         text += '\n';

@@ -15,6 +15,7 @@
 #include "core/Discovery.h"
 #include "core/FormatSettings.h"
 #include "core/LabelSearch.h"
+#include "core/OverviewFiles.h"
 #include "core/Paths.h"
 #include "core/ResultsExport.h"
 #include "core/VariantBoolean.h"
@@ -197,6 +198,71 @@ private:
 
     TBatchInput input_;
     TSearchState state_;
+};
+
+// The one read of every labelled file that the overview is gathered from. Another view of the
+// labelling read from the same pass is one more consumer in Work().
+class TOverviewJob : public TJob {
+public:
+    explicit TOverviewJob(TSession& session)
+        : TJob(session, TKind::Overview),
+          files_(session.found_),
+          overview_(session.CatalogueLabels()) {}
+
+private:
+    void Work(TWork& work) override {
+        static const std::vector<std::string> none;
+        ReadEachFileOnce(files_ ? files_->Items() : none, {&overview_}, &work);
+    }
+
+    TOutcome Apply(bool completed) override {
+        // A pass that stopped part-way leaves the overview there was: half of one would pass
+        // for the whole.
+        if (!completed) return {};
+        session_.overview_ = std::make_shared<const TOverview>(overview_.Result());
+        session_.overviewFiles_ = files_;
+        return TOutcome{TTab::Overview, false, {}, {}, {}};
+    }
+
+    const std::shared_ptr<const TFoundFiles> files_;
+    TOverviewConsumer overview_;
+};
+
+// "Save overview": the table and its matrix, both whole or neither.
+class TSaveOverviewJob : public TJob {
+public:
+    TSaveOverviewJob(TSession& session, std::string path)
+        : TJob(session, TKind::Save),
+          overview_(session.overview_),
+          files_(session.overviewFiles_),
+          path_(std::move(path)),
+          matrixPath_(MatrixPathFor(path_)) {}
+
+private:
+    void Work(TWork&) override {
+        if (!overview_) throw Error("There is no overview to save: read the files first");
+        try {
+            SaveOverview(path_, matrixPath_, *overview_, files_->Items());
+        } catch (...) {
+            log_.Add("Not saved: " + path_);
+            throw;
+        }
+        log_.Add("Saved: " + path_);
+        log_.Add("Saved: " + matrixPath_);
+    }
+
+    TOutcome Apply(bool completed) override {
+        session_.log_.AddFrom(log_);
+        TOutcome outcome;
+        if (completed) outcome.notice = "Saved the overview and its matrix: " + matrixPath_;
+        return outcome;
+    }
+
+    const std::shared_ptr<const TOverview> overview_;
+    const std::shared_ptr<const TFoundFiles> files_;
+    const std::string path_;
+    const std::string matrixPath_;
+    TLines log_;
 };
 
 class TSaveJob : public TJob {
@@ -434,6 +500,27 @@ std::string TSession::ProposeResultsName() {
 
 std::unique_ptr<TJob> TSession::SaveResults(const std::string& path) {
     return std::make_unique<TSaveJob>(*this, path);
+}
+
+std::unique_ptr<TJob> TSession::ReadOverview() { return std::make_unique<TOverviewJob>(*this); }
+
+std::unique_ptr<TJob> TSession::SaveOverview(const std::string& path) {
+    return std::make_unique<TSaveOverviewJob>(*this, path);
+}
+
+void TSession::ClickOverviewLabel(const std::string& label) {
+    zoekwoord_ = label;
+    shown_.searchFor = zoekwoord_;
+}
+
+std::vector<TCatalogueLabel> TSession::CatalogueLabels() const {
+    std::vector<TCatalogueLabel> labels;
+    if (!deLabels_) return labels;  // the grid's empty rows are no catalogue
+    labels.reserve(catalogue_.RowCount());
+    for (std::size_t row = 0; row < catalogue_.RowCount(); ++row) {
+        labels.push_back({catalogue_.Cell(3, row), catalogue_.Cell(1, row)});
+    }
+    return labels;
 }
 
 TOutcome TSession::RunNow(std::unique_ptr<TJob> job, TWork* work) {

@@ -23,6 +23,7 @@
 
 #include "core/BatchSearch.h"
 #include "core/FoundFiles.h"
+#include "core/Overview.h"
 #include "core/ResultsGrid.h"
 #include "core/StringGrid.h"
 #include "core/Work.h"
@@ -35,7 +36,7 @@ namespace gleanor {
 class TSession;
 
 // The tabs of the window, in order.
-enum class TTab { Settings, LabelFiles, AvailableLabels, FilesMetLabel, Rommel };
+enum class TTab { Settings, LabelFiles, AvailableLabels, FilesMetLabel, Rommel, Overview };
 
 // What an action shows beyond the state.
 struct TOutcome {
@@ -79,7 +80,7 @@ struct TShown {
 // A long action. Made by the session; Run() once, then Finish() once.
 class TJob {
 public:
-    enum class TKind { Scan, Search, Batch, Save };
+    enum class TKind { Scan, Search, Batch, Save, Overview };
 
     virtual ~TJob() = default;
     // The kind of work, for a progress display.
@@ -184,6 +185,19 @@ public:
     // Saves the results grid to `path` and its text file beside it.
     std::unique_ptr<TJob> SaveResults(const std::string& path);
 
+    // --- Overview
+    // "Overview": reads every found labelled file once and gathers the overview of the labels
+    // they carry beside those the catalogue lists. A stop keeps the overview there was.
+    std::unique_ptr<TJob> ReadOverview();
+    // "Save overview": the table at `path` and the label x file matrix beside it
+    // (MatrixPathFor), both whole or neither. Raises an error when there is no overview yet.
+    std::unique_ptr<TJob> SaveOverview(const std::string& path);
+    // A click on a label of the overview (its bar or its row): it becomes the search word, as
+    // with a click in the catalogue.
+    void ClickOverviewLabel(const std::string& label);
+    // The catalogue's labels and their status; none without a catalogue.
+    std::vector<TCatalogueLabel> CatalogueLabels() const;
+
     // Runs a job here and now (for a front end without a window, and tests).
     TOutcome RunNow(std::unique_ptr<TJob> job, TWork* work = nullptr);
 
@@ -201,6 +215,9 @@ public:
     const std::string& FnExcel() const { return fnExcel_; }
     const xml::mijn_labels::IXMLMijnlabelsType& MijnLabels() const { return mijnLabels_; }
     const TSettingsStore& Settings() const { return settings_; }
+    // The last overview gathered, and the list of files it read (null before the first).
+    const std::shared_ptr<const TOverview>& Overview() const { return overview_; }
+    const std::shared_ptr<const TFoundFiles>& OverviewFiles() const { return overviewFiles_; }
 
     // Called before every file (or folder) of the work of every job made from now on, on the
     // work's thread: lets a test stop or slow the work at a chosen point.
@@ -213,6 +230,8 @@ private:
     friend class TSearchJob;
     friend class TBatchJob;
     friend class TSaveJob;
+    friend class TOverviewJob;
+    friend class TSaveOverviewJob;
 
     void LoadOrCreateSettings(const TStartOptions& options);
     void ReadSettings();
@@ -240,6 +259,8 @@ private:
     std::string fnExcel_;
     bool doAll_ = false;
     bool skipUnreadable_ = false;
+    std::shared_ptr<const TOverview> overview_;
+    std::shared_ptr<const TFoundFiles> overviewFiles_;
 };
 
 }  // namespace gleanor

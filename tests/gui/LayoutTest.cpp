@@ -68,19 +68,23 @@ TEST_F(GuiTest, MenuBarItemsTextsIconsAndStates) {
         EXPECT_EQ(item.action->isEnabled(), item.enabled) << item.text;
         EXPECT_TRUE(Renders(item.action->icon())) << item.text;
     }
-    EXPECT_EQ(ui.miLabels->menu()->actions(),
-              (QList<QAction*>{ui.miSelectLabelsFiles, ui.miOpenAvialable}));
+    const QList<QAction*> labelItems = ui.miLabels->menu()->actions();
+    ASSERT_EQ(labelItems.size(), 3);
+    EXPECT_EQ(labelItems.mid(0, 2), (QList<QAction*>{ui.miSelectLabelsFiles, ui.miOpenAvialable}));
+    EXPECT_EQ(labelItems[2]->objectName(), "miOverview");
+    EXPECT_EQ(labelItems[2]->text(), "Overview of the labels");
     EXPECT_EQ(ui.mbCorrector->height(), 24);
 }
 
 TEST_F(GuiTest, TabsInOrderWithTheirIcons) {
     TformGleanor& w = Start();
     const QStringList texts{"Settings", "Labeled files", "Available Labels", "Files with the label",
-                            "Rommel"};
-    const QList<QWidget*> tabs{ui.tiSettings, ui.tiLabelfiles, ui.tibeschikbareLabelsVolledig,
-                               ui.tiFilesMetLabel, ui.tiRommel};
-    ASSERT_EQ(ui.tcData->count(), 5);
-    for (int i = 0; i < 5; ++i) {
+                            "Rommel",   "Overview"};
+    const QList<QWidget*> tabs{
+        ui.tiSettings,      ui.tiLabelfiles, ui.tibeschikbareLabelsVolledig,
+        ui.tiFilesMetLabel, ui.tiRommel,     w.findChild<QWidget*>(QStringLiteral("tiOverview"))};
+    ASSERT_EQ(ui.tcData->count(), 6);
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(ui.tcData->widget(i), tabs[i]);
         EXPECT_EQ(ui.tcData->tabText(i), texts[i]);
         EXPECT_EQ(Renders(ui.tcData->tabIcon(i)), i != 4) << S(texts[i]);
