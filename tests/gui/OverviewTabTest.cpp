@@ -126,7 +126,12 @@ TEST_F(OverviewTabTest, SaveOverviewWritesBothFilesThroughTheDialog) {
     WaitIdle();
     ASSERT_FALSE(dialogs.Calls().empty());
     EXPECT_EQ(dialogs.Calls().back().fileName, "Overview.tsv");
-    EXPECT_EQ(ReadFile(work.PathOf("out/mine.tsv")).substr(0, 10), "\xEF\xBB\xBFLabel\tIn");
+    EXPECT_EQ(ReadFile(work.PathOf("out/mine.tsv")),
+              "\xEF\xBB\xBFLabel\tIn catalogue\tHits\tFiles with hits\tShare of files\tTimed "
+              "entries\tTotal duration\tMean duration\r\n"
+              "Laugh\tnot in catalogue\t1\t1\t33.3%\t0\t\t\r\n"
+              "Music\tok\t3\t2\t66.7%\t2\t40\t20.0\r\n"
+              "Noise\tnew\t0\t0\t0.0%\t0\t\t\r\n");
     EXPECT_EQ(ReadFile(work.PathOf("out/mine_matrix.tsv")),
               "\xEF\xBB\xBF"
               "File\tLaugh\tMusic\tNoise\r\n" +
