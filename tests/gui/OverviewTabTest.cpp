@@ -106,15 +106,6 @@ TEST_F(OverviewTabTest, OnePassFillsTheTabAndClicksChooseTheSearchWord) {
                       QPoint(TOverviewChartView::kNameWidth + 2, TOverviewChart::BarTop(0) + 2));
     EXPECT_EQ(w.Session().Zoekwoord(), "Music");
     EXPECT_EQ(ui.laZoekOp->text(), "Music");
-
-    // The README's picture, when asked for.
-    if (const char* shot = std::getenv("GLEANOR_OVERVIEW_SCREENSHOT")) {
-        tab->edOverviewFilter->clear();
-        w.resize(1100, 640);
-        w.show();
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(w.grab().save(QString::fromLocal8Bit(shot)));
-    }
 }
 
 TEST_F(OverviewTabTest, SaveOverviewWritesBothFilesThroughTheDialog) {
@@ -145,6 +136,54 @@ TEST_F(OverviewTabTest, SaveOverviewWritesBothFilesThroughTheDialog) {
     const QStringList errors = dialogs.TakeErrors();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Cannot create file"))) << S(errors[0]);
+}
+
+// Not a check: the README's picture of the tab, made only when GLEANOR_OVERVIEW_SCREENSHOT names
+// the file to write, over a made-up project of 120 files and 24 labels.
+TEST_F(OverviewTabTest, ReadmeScreenshot) {
+    const char* shot = std::getenv("GLEANOR_OVERVIEW_SCREENSHOT");
+    if (!shot) GTEST_SKIP() << "set GLEANOR_OVERVIEW_SCREENSHOT=<file.png> to make the picture";
+    const std::vector<std::string> names = {
+        "Speech",  "Laughter", "Music", "Silence", "Applause", "Crosstalk", "Breath", "Cough",
+        "Singing", "Whisper",  "Noise", "Door",    "Phone",    "Footsteps", "Dog",    "Traffic",
+        "Rain",    "Wind",     "Clock", "Bell",    "Laugther", "Musik",     "Typing", "Knock"};
+    std::string catalogue = "<labels>";
+    for (std::size_t l = 0; l < names.size(); ++l) {
+        if (names[l] == "Laugther" || names[l] == "Musik" || names[l] == "Typing") continue;
+        catalogue += "<label status=\"" + std::string(l % 5 == 4 ? "proposed" : "active") +
+                     "\"><naam>" + names[l] + "</naam></label>";
+    }
+    catalogue += "<label status=\"retired\"><naam>Thunder</naam></label></labels>";
+    for (int f = 0; f < 120; ++f) {
+        std::vector<std::vector<std::string>> entries;
+        for (std::size_t l = 0; l < names.size(); ++l) {
+            // Fewer entries the further down the list, as labels are used.
+            const int count =
+                static_cast<int>((f * 7 + l * 3) % 11 < 11 - l / 3 ? 12 / (l + 1) + 1 : 0);
+            for (int e = 0; e < count; ++e) {
+                const int start = (e * 4000 + f * 37) % 600000;
+                entries.push_back({names[l], std::to_string(start),
+                                   e % 9 == 8 ? "00:01:02" : std::to_string(start + 800 + l * 90)});
+            }
+        }
+        if (f % 17 == 0) entries.clear();
+        work.Write("p/session" + std::to_string(100 + f) + "_labels.xml", Labelled(entries));
+    }
+    TformGleanor& w = Start();
+    dialogs.Confirm(Kind::Folder, Q(work.PathOf("p")));
+    ui.miSelectLabelsFiles->trigger();
+    WaitIdle();
+    dialogs.Confirm(Kind::Open, Q(work.Write("catalogue.xml", catalogue)));
+    ui.miOpenAvialable->trigger();
+    w.findChild<QAction*>(QStringLiteral("miOverview"))->trigger();
+    WaitIdle();
+    tab = w.findChild<TOverviewTab*>(QStringLiteral("tiOverview"));
+    ASSERT_NE(tab, nullptr);
+    tab->sgOverview->sortByColumn(2, Qt::DescendingOrder);
+    w.resize(1280, 720);
+    w.show();
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(QString::fromLocal8Bit(shot)));
 }
 
 TEST(OverviewModelTest, PassesTheModelTesterThroughResetsSortsAndFilters) {
