@@ -1,6 +1,7 @@
 #include "core/Overview.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <string_view>
@@ -96,10 +97,20 @@ std::unique_ptr<TPrepared> TOverviewConsumer::Prepare(const IXMLMijnlabelsType& 
     for (pugi::xml_node node = document->Node().first_child(); node; node = node.next_sibling()) {
         if (!IsElementNamed(node, "mijnlabel")) continue;
         ++counts->entries;
-        const TEntryNodes nodes(node);
+        // The first attribute of each name, as the accessors take it, in one walk.
+        const char* starttijd = nullptr;
+        const char* eindtijd = nullptr;
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+            const char* name = a.name();
+            if (!starttijd && std::strcmp(name, "starttijd") == 0) {
+                starttijd = a.value();
+            } else if (!eindtijd && std::strcmp(name, "eindtijd") == 0) {
+                eindtijd = a.value();
+            }
+        }
         __int128 duration = 0;
-        const bool timed = UsableTimes(nodes.starttijd, nodes.eindtijd, duration);
-        const char* plain = PlainText(nodes.naam);
+        const bool timed = UsableTimes(starttijd, eindtijd, duration);
+        const char* plain = PlainText(FirstElement(node, "naam"));
         if (!plain) {
             counts->others.push_back({node, timed, duration});
             continue;

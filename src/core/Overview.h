@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -54,7 +55,8 @@ struct TOverview {
     // the pass read, and its cells are cells[rowStart[r] .. rowStart[r + 1]), by label index.
     std::vector<std::uint32_t> fileIndex;
     std::vector<std::uint32_t> rowStart{0};
-    std::vector<TMatrixCell> cells;
+    // In blocks, so that growing it never holds two copies at once.
+    std::deque<TMatrixCell> cells;
 
     // The number of labels found in the files (whether in the catalogue or not).
     std::size_t LabelsInFiles() const;

@@ -94,8 +94,8 @@ void WriteMatrix(xml::TBlockFileWriter& file, const TOverview& overview,
     const std::size_t labels = overview.labels.size();
     for (std::size_t r = 0; r < overview.fileIndex.size(); ++r) {
         line = TextFileCell(DisplayText(paths.at(overview.fileIndex[r])));
-        const TMatrixCell* cell = overview.cells.data() + overview.rowStart[r];
-        const TMatrixCell* const end = overview.cells.data() + overview.rowStart[r + 1];
+        auto cell = overview.cells.begin() + overview.rowStart[r];
+        const auto end = overview.cells.begin() + overview.rowStart[r + 1];
         for (std::size_t l = 0; l < labels; ++l) {
             if (cell != end && cell->label == l) {
                 line += '\t';

@@ -28,8 +28,8 @@ std::string Untimed(const std::string& naam) {
 
 // Four files, the last unreadable, and a catalogue: a label only in the catalogue (Noise), one
 // only in the files (Laugh, met first as "LAUGH"), case variants of Music, times that are no
-// numerals, hexadecimal and blank-led times, a negative duration, a name in a CDATA section
-// (left to the entry's accessor), and a file without entries.
+// numerals, hexadecimal and blank-led times, a negative duration, a name in a CDATA section,
+// and a file without entries.
 class OverviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
