@@ -22,7 +22,8 @@ using xml::mijn_labels::IXMLMijnlabelsType;
 // pass's thread only adds a few numbers per label and file.
 struct TFileCounts : TPrepared {
     struct TSpelling {
-        std::string_view name;  // in the tree, which outlives Take()
+        std::string_view name;   // in the tree, which outlives Take()
+        std::uint64_t hash = 0;  // NameHash(name)
         std::uint32_t count = 0;
         std::uint32_t timed = 0;
         __int128 duration = 0;
@@ -39,6 +40,40 @@ struct TFileCounts : TPrepared {
     std::uint64_t entries = 0;
 };
 
+// FNV-1a over the name's bytes: enough to tell a file's few spellings apart.
+std::uint64_t NameHash(std::string_view name) {
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+    return hash;
+}
+
+// Twice the slots, every spelling put in again.
+void Rehash(const std::vector<TFileCounts::TSpelling>& spellings,
+            std::vector<std::int32_t>& slots) {
+    slots.assign(slots.size() * 2, -1);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = 0; i < spellings.size(); ++i) {
+        std::size_t slot = spellings[i].hash & mask;
+        while (slots[slot] >= 0) slot = (slot + 1) & mask;
+        slots[slot] = static_cast<std::int32_t>(i);
+    }
+}
+
+// A time as a plain decimal numeral of at most 18 digits, the common case, read without the
+// general reader; false for any other text, which the general reader then decides.
+bool PlainDecimal(const char* text, std::int64_t& value) {
+    std::int64_t v = 0;
+    int digits = 0;
+    for (; *text; ++text, ++digits) {
+        const unsigned d = static_cast<unsigned char>(*text) - '0';
+        if (d > 9 || digits == 18) return false;
+        v = v * 10 + d;
+    }
+    if (digits == 0) return false;
+    value = v;
+    return true;
+}
+
 }  // namespace
 
 std::size_t TOverview::LabelsInFiles() const {
@@ -49,8 +84,9 @@ std::size_t TOverview::LabelsInFiles() const {
 bool UsableTimes(const char* starttijd, const char* eindtijd, __int128& duration) {
     std::int64_t start = 0;
     std::int64_t end = 0;
-    if (!starttijd || !eindtijd || !IsInt64Numeral(starttijd, start) ||
-        !IsInt64Numeral(eindtijd, end)) {
+    if (!starttijd || !eindtijd ||
+        !(PlainDecimal(starttijd, start) || IsInt64Numeral(starttijd, start)) ||
+        !(PlainDecimal(eindtijd, end) || IsInt64Numeral(eindtijd, end))) {
         return false;
     }
     duration = static_cast<__int128>(end) - start;
@@ -65,7 +101,7 @@ TOverviewConsumer::TOverviewConsumer(const std::vector<TCatalogueLabel>& catalog
         if (byKey_.count(key)) continue;
         const auto index = static_cast<std::uint32_t>(overview_.labels.size());
         byKey_.emplace(std::move(key), index);
-        bySpelling_.emplace(label.name, index);
+        AddSpelling(label.name, NameHash(label.name), index);
         TOverviewLabel& added = overview_.labels.emplace_back();
         added.name = label.name;
         added.inCatalogue = true;
@@ -76,24 +112,44 @@ TOverviewConsumer::TOverviewConsumer(const std::vector<TCatalogueLabel>& catalog
 
 TOverviewConsumer::~TOverviewConsumer() = default;
 
-std::uint32_t TOverviewConsumer::LabelOf(const std::string& name) {
-    const auto spelled = bySpelling_.find(name);
-    if (spelled != bySpelling_.end()) return spelled->second;
+void TOverviewConsumer::AddSpelling(std::string_view name, std::uint64_t hash,
+                                    std::uint32_t label) {
+    spelled_.push_back({hash, std::string(name), label});
+    if (spelled_.size() * 2 > spelledSlots_.size()) {
+        spelledSlots_.assign(spelledSlots_.size() * 2, -1);
+        for (std::size_t i = 0; i + 1 < spelled_.size(); ++i) {
+            std::size_t slot = spelled_[i].hash & (spelledSlots_.size() - 1);
+            while (spelledSlots_[slot] >= 0) slot = (slot + 1) & (spelledSlots_.size() - 1);
+            spelledSlots_[slot] = static_cast<std::int32_t>(i);
+        }
+    }
+    std::size_t slot = hash & (spelledSlots_.size() - 1);
+    while (spelledSlots_[slot] >= 0) slot = (slot + 1) & (spelledSlots_.size() - 1);
+    spelledSlots_[slot] = static_cast<std::int32_t>(spelled_.size() - 1);
+}
+
+std::uint32_t TOverviewConsumer::LabelOf(std::string_view name, std::uint64_t hash) {
+    const std::size_t mask = spelledSlots_.size() - 1;
+    for (std::size_t slot = hash & mask; spelledSlots_[slot] >= 0; slot = (slot + 1) & mask) {
+        const TSpelled& spelled = spelled_[static_cast<std::size_t>(spelledSlots_[slot])];
+        if (spelled.hash == hash && spelled.text == name) return spelled.label;
+    }
     std::string key = collator_->SortKey(name);
     auto found = byKey_.find(key);
     if (found == byKey_.end()) {
         const auto index = static_cast<std::uint32_t>(overview_.labels.size());
         found = byKey_.emplace(std::move(key), index).first;
-        overview_.labels.emplace_back().name = name;
+        overview_.labels.emplace_back().name = std::string(name);
         rowCounts_.push_back(0);
     }
-    bySpelling_.emplace(name, found->second);
+    AddSpelling(name, hash, found->second);
     return found->second;
 }
 
 std::unique_ptr<TPrepared> TOverviewConsumer::Prepare(const IXMLMijnlabelsType& document) const {
     auto counts = std::make_unique<TFileCounts>();
-    // Few spellings per file: a short list searched from its end beats a hash map here.
+    // The spellings met so far by a hash of their bytes: open addressing, -1 for a free slot.
+    std::vector<std::int32_t> slots(64, -1);
     for (pugi::xml_node node = document->Node().first_child(); node; node = node.next_sibling()) {
         if (!IsElementNamed(node, "mijnlabel")) continue;
         ++counts->entries;
@@ -116,15 +172,21 @@ std::unique_ptr<TPrepared> TOverviewConsumer::Prepare(const IXMLMijnlabelsType& 
             continue;
         }
         const std::string_view name(plain);
-        auto spelling =
-            std::find_if(counts->spellings.rbegin(), counts->spellings.rend(),
-                         [name](const TFileCounts::TSpelling& s) { return s.name == name; });
+        const std::uint64_t hash = NameHash(name);
+        std::size_t slot = hash & (slots.size() - 1);
+        while (slots[slot] >= 0 && counts->spellings[slots[slot]].name != name) {
+            slot = (slot + 1) & (slots.size() - 1);
+        }
         TFileCounts::TSpelling* at = nullptr;
-        if (spelling == counts->spellings.rend()) {
+        if (slots[slot] >= 0) {
+            at = &counts->spellings[slots[slot]];
+        } else {
+            slots[slot] = static_cast<std::int32_t>(counts->spellings.size());
             at = &counts->spellings.emplace_back();
             at->name = name;
-        } else {
-            at = &*spelling;
+            at->hash = hash;
+            // Half full at most, so that a probe ends soon.
+            if (counts->spellings.size() * 2 > slots.size()) Rehash(counts->spellings, slots);
         }
         ++at->count;
         if (timed) {
@@ -164,14 +226,13 @@ bool TOverviewConsumer::Take(std::size_t index, const std::string& path,
         l.timed += timed;
         l.totalDuration += duration;
     };
-    std::string name;
     for (const TFileCounts::TSpelling& s : counts.spellings) {
-        name.assign(s.name);
-        add(LabelOf(name), s.count, s.timed, s.duration);
+        add(LabelOf(s.name, s.hash), s.count, s.timed, s.duration);
     }
     for (std::size_t o = 0; o < counts.others.size(); ++o) {
         const TFileCounts::TOther& other = counts.others[o];
-        add(LabelOf(otherNames[o]), 1, other.timed ? 1 : 0, other.timed ? other.duration : 0);
+        add(LabelOf(otherNames[o], NameHash(otherNames[o])), 1, other.timed ? 1 : 0,
+            other.timed ? other.duration : 0);
     }
     for (const TFileCounts::TSpelling& s : counts.spellings) overview_.timedEntries += s.timed;
     for (const TFileCounts::TOther& other : counts.others) overview_.timedEntries += other.timed;
@@ -219,7 +280,7 @@ TOverview TOverviewConsumer::Result() {
                   [](const TMatrixCell& a, const TMatrixCell& b) { return a.label < b.label; });
     }
     byKey_.clear();
-    bySpelling_.clear();
+    spelled_.clear();
     return result;
 }
 

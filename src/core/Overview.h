@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -89,14 +90,24 @@ public:
     TOverview Result();
 
 private:
-    // The label the comparison makes of `name`, added when new.
-    std::uint32_t LabelOf(const std::string& name);
+    // The label the comparison makes of `name` (whose NameHash is `hash`), added when new.
+    std::uint32_t LabelOf(std::string_view name, std::uint64_t hash);
+    // Remembers that `name` spells `label`.
+    void AddSpelling(std::string_view name, std::uint64_t hash, std::uint32_t label);
 
     std::unique_ptr<LabelCollator> collator_;
     TOverview overview_;
-    // Labels by their comparison key, and by the exact spelling met (which spares the key).
+    // Labels by their comparison key.
     std::unordered_map<std::string, std::uint32_t> byKey_;
-    std::unordered_map<std::string, std::uint32_t> bySpelling_;
+    // Labels by the exact spelling met, which spares the key: open addressing over the
+    // spellings' hashes (-1 for a free slot), at most half full.
+    struct TSpelled {
+        std::uint64_t hash;
+        std::string text;
+        std::uint32_t label;
+    };
+    std::vector<TSpelled> spelled_;
+    std::vector<std::int32_t> spelledSlots_ = std::vector<std::int32_t>(256, -1);
     std::vector<std::uint32_t> rowCounts_;  // per label, in the file being taken
     std::vector<std::uint32_t> touched_;    // labels of the file being taken
 };
