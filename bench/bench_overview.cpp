@@ -13,6 +13,8 @@
 // The overview's cost is the ratio of the last to the second, paired round by round, in wall
 // time and in CPU time (which holds on a busy machine); its memory the difference of their peaks.
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,11 +80,20 @@ int main(int argc, char** argv) {
     }
     TFoundFiles found(LabelCollator::Instance());
     ScanLabelFiles(folder, found);
-    const std::vector<std::string>& paths = found.Items();
+    // Only regular files: a FIFO among planted faults would keep the floor's read waiting.
+    std::vector<std::string> paths;
+    for (const std::string& path : found.Items()) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) paths.push_back(path);
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int cpus = 0;
     const std::string allowed = CpusAllowed(&cpus);
-    std::printf("%zu labelled files below %s; CPUs allowed %s (%d); load %s\n", paths.size(),
-                folder.c_str(), allowed.c_str(), cpus, LoadAverage().c_str());
+    std::printf(
+        "%zu labelled files below %s (%zu that are no regular files left out); CPUs allowed %s "
+        "(%d); load %s\n",
+        paths.size(), folder.c_str(), found.Items().size() - paths.size(), allowed.c_str(), cpus,
+        LoadAverage().c_str());
 
     TSeries floor("floor: read + in-place parse, 1 thread");
     TSeries pass("pass (entry counter)");
@@ -129,11 +140,11 @@ int main(int argc, char** argv) {
             default:
                 runBoth(), runFloor(), runPass();
         }
-        if (both.samples.back().count != pass.samples.back().count ||
-            pass.samples.back().count != floor.samples.back().count) {
-            std::fprintf(stderr, "the runs counted different entries: %lld %lld %lld\n",
-                         floor.samples.back().count, pass.samples.back().count,
-                         both.samples.back().count);
+        // The floor also counts the entries of files the program refuses (a wrong root
+        // element), so only the two passes must agree.
+        if (both.samples.back().count != pass.samples.back().count) {
+            std::fprintf(stderr, "the passes counted different entries: %lld %lld\n",
+                         pass.samples.back().count, both.samples.back().count);
             return 1;
         }
     }

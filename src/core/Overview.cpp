@@ -237,7 +237,7 @@ bool TOverviewConsumer::Take(std::size_t index, const std::string& path,
     for (const TFileCounts::TSpelling& s : counts.spellings) overview_.timedEntries += s.timed;
     for (const TFileCounts::TOther& other : counts.others) overview_.timedEntries += other.timed;
 
-    std::sort(touched_.begin(), touched_.end());
+    // In the order met; Result() puts each row in label order once the labels are ordered.
     for (const std::uint32_t label : touched_) {
         ++overview_.labels[label].files;
         overview_.cells.push_back({label, rowCounts_[label]});
