@@ -150,6 +150,7 @@ std::unique_ptr<TPrepared> TOverviewConsumer::Prepare(const IXMLMijnlabelsType& 
     auto counts = std::make_unique<TFileCounts>();
     // The spellings met so far by a hash of their bytes: open addressing, -1 for a free slot.
     std::vector<std::int32_t> slots(64, -1);
+    counts->spellings.reserve(32);
     for (pugi::xml_node node = document->Node().first_child(); node; node = node.next_sibling()) {
         if (!IsElementNamed(node, "mijnlabel")) continue;
         ++counts->entries;
@@ -158,9 +159,10 @@ std::unique_ptr<TPrepared> TOverviewConsumer::Prepare(const IXMLMijnlabelsType& 
         const char* eindtijd = nullptr;
         for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
             const char* name = a.name();
-            if (!starttijd && std::strcmp(name, "starttijd") == 0) {
+            // The first letter rules out most names without a call.
+            if (name[0] == 's' && !starttijd && std::strcmp(name, "starttijd") == 0) {
                 starttijd = a.value();
-            } else if (!eindtijd && std::strcmp(name, "eindtijd") == 0) {
+            } else if (name[0] == 'e' && !eindtijd && std::strcmp(name, "eindtijd") == 0) {
                 eindtijd = a.value();
             }
         }
