@@ -15,6 +15,7 @@ enum TPlace : unsigned {
     kScan = 1u << 1,
     kSearch = 1u << 2,
     kBatch = 1u << 3,
+    kCheck = 1u << 4,
 };
 
 // One option.

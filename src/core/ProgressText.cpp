@@ -39,6 +39,10 @@ TProgressText ProgressText(TJob::TKind kind, const TProgressSnapshot& p) {
                     kWhole / 2 + Share(p.label - 1, p.labels) / 2};
         case TJob::TKind::Save:
             return {"Saving the results", -1};
+        case TJob::TKind::Labelling:
+            return {"Checking file " + std::to_string(AtStep(p.done, p.total)) + " of " +
+                        std::to_string(p.total) + ": " + p.current,
+                    Share(p.done, p.total)};
         case TJob::TKind::Search:
             break;
     }

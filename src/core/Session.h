@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "core/BatchSearch.h"
+#include "core/CheckFindings.h"
+#include "core/CheckReport.h"
 #include "core/FoundFiles.h"
 #include "core/ResultsGrid.h"
 #include "core/StringGrid.h"
@@ -35,7 +37,8 @@ namespace gleanor {
 class TSession;
 
 // The tabs of the window, in order.
-enum class TTab { Settings, LabelFiles, AvailableLabels, FilesMetLabel, Rommel };
+// Checks comes after "Files with the label" on screen; the window places each tab itself.
+enum class TTab { Settings, LabelFiles, AvailableLabels, FilesMetLabel, Rommel, Checks };
 
 // What an action shows beyond the state.
 struct TOutcome {
@@ -79,7 +82,9 @@ struct TShown {
 // A long action. Made by the session; Run() once, then Finish() once.
 class TJob {
 public:
-    enum class TKind { Scan, Search, Batch, Save };
+    // Labelling: the one read of every found file that fills the views of the labelling (the
+    // check, and any view beside it).
+    enum class TKind { Scan, Search, Batch, Save, Labelling };
 
     virtual ~TJob() = default;
     // The kind of work, for a progress display.
@@ -116,6 +121,13 @@ private:
     std::exception_ptr error_;
     bool cancelled_ = false;
     bool completed_ = false;
+};
+
+// What the last check of the labelling found, and how it went.
+struct TCheckOutcome {
+    TCheckFindings findings;
+    TCheckRun run;
+    std::string summary;  // CheckSummary()
 };
 
 // How the session starts.
@@ -184,6 +196,15 @@ public:
     // Saves the results grid to `path` and its text file beside it.
     std::unique_ptr<TJob> SaveResults(const std::string& path);
 
+    // --- Check labels
+    // "Check labels": one read of every found file (the labelling pass) that checks the
+    // labelling against the catalogue loaded, if any. A stopped check keeps what it found.
+    std::unique_ptr<TJob> CheckLabelling();
+    // The last check's outcome; null before the first.
+    const std::shared_ptr<const TCheckOutcome>& Check() const { return check_; }
+    // Whether a catalogue is loaded, for the checks that need one.
+    bool HasCatalogue() const { return static_cast<bool>(deLabels_); }
+
     // Runs a job here and now (for a front end without a window, and tests).
     TOutcome RunNow(std::unique_ptr<TJob> job, TWork* work = nullptr);
 
@@ -213,6 +234,7 @@ private:
     friend class TSearchJob;
     friend class TBatchJob;
     friend class TSaveJob;
+    friend class TLabellingJob;
 
     void LoadOrCreateSettings(const TStartOptions& options);
     void ReadSettings();
@@ -240,6 +262,7 @@ private:
     std::string fnExcel_;
     bool doAll_ = false;
     bool skipUnreadable_ = false;
+    std::shared_ptr<const TCheckOutcome> check_;
 };
 
 }  // namespace gleanor

@@ -1,0 +1,149 @@
+#include "core/CheckFindings.h"
+
+#include "core/ErrorBoxText.h"
+
+namespace gleanor {
+
+const char* SeverityName(TSeverity severity) {
+    switch (severity) {
+        case TSeverity::kError:
+            return "error";
+        case TSeverity::kWarning:
+            return "warning";
+        case TSeverity::kNote:
+            break;
+    }
+    return "note";
+}
+
+const char* KindName(TCheckKind kind) {
+    switch (kind) {
+        case TCheckKind::kUnreadableFile:
+            return "unreadable file";
+        case TCheckKind::kUnknownLabel:
+            return "unknown label";
+        case TCheckKind::kEmptyLabel:
+            return "empty label";
+        case TCheckKind::kUnreadableLabel:
+            return "unreadable label";
+        case TCheckKind::kRows:
+            return "rows";
+        case TCheckKind::kTimes:
+            return "times";
+        case TCheckKind::kOverlap:
+            return "overlap";
+        case TCheckKind::kDuplicateEntry:
+            return "duplicate entry";
+        case TCheckKind::kUnusedLabel:
+            return "unused label";
+        case TCheckKind::kDuplicateCatalogue:
+            return "duplicate catalogue label";
+        case TCheckKind::kEmptyCatalogueName:
+            break;
+    }
+    return "empty catalogue name";
+}
+
+TSeverity DefaultSeverity(TCheckKind kind) {
+    switch (kind) {
+        case TCheckKind::kUnreadableFile:
+        case TCheckKind::kUnknownLabel:
+        case TCheckKind::kEmptyLabel:
+        case TCheckKind::kUnreadableLabel:
+        case TCheckKind::kRows:
+            return TSeverity::kError;
+        case TCheckKind::kUnusedLabel:
+            return TSeverity::kNote;
+        default:
+            return TSeverity::kWarning;
+    }
+}
+
+const std::array<const char*, kCheckColumns>& CheckHeaders() {
+    static const std::array<const char*, kCheckColumns> headers = {
+        "Severity", "Kind", "Label", "File", "Entry", "Line", "Detail", "Suggestion"};
+    return headers;
+}
+
+std::string SuggestionText(std::string_view label) {
+    return "did you mean \u201C" + std::string(label) + "\u201D?";
+}
+
+std::uint32_t TCheckFindings::AddFile(std::string_view path, std::uint32_t listed) {
+    if (!files_.empty()) {
+        const TFile& last = files_.back();
+        if (last.listed == listed &&
+            std::string_view(paths_).substr(last.path, last.length) == path)
+            return static_cast<std::uint32_t>(files_.size() - 1);
+    }
+    files_.push_back(TFile{static_cast<std::uint32_t>(paths_.size()),
+                           static_cast<std::uint32_t>(path.size()), listed});
+    paths_.append(path);
+    if (listed != kNone) ++labelledFiles_;
+    return static_cast<std::uint32_t>(files_.size() - 1);
+}
+
+std::uint32_t TCheckFindings::Intern(std::string_view text) {
+    if (text.empty()) return 0;
+    const auto found = textIds_.find(std::string(text));
+    if (found != textIds_.end()) return found->second;
+    const auto id = static_cast<std::uint32_t>(textStart_.size() - 1);
+    texts_.append(text);
+    textStart_.push_back(static_cast<std::uint32_t>(texts_.size()));
+    textIds_.emplace(std::string(text), id);
+    return id;
+}
+
+void TCheckFindings::Add(TSeverity severity, TCheckKind kind, std::uint32_t file,
+                         std::uint32_t entry, std::uint32_t line, std::string_view label,
+                         std::string_view detail, std::string_view suggestion) {
+    TRecord record{file,
+                   entry,
+                   line,
+                   Intern(label),
+                   Intern(suggestion),
+                   static_cast<std::uint32_t>(details_.size()),
+                   static_cast<std::uint32_t>(detail.size()),
+                   severity,
+                   kind};
+    details_.append(detail);
+    records_.push_back(record);
+    ++bySeverity_[static_cast<std::size_t>(severity)];
+}
+
+std::string_view TCheckFindings::File(std::size_t i) const {
+    const std::uint32_t file = records_[i].file;
+    if (file == kNone) return {};
+    return std::string_view(paths_).substr(files_[file].path, files_[file].length);
+}
+
+std::string TCheckFindings::Cell(std::size_t column, std::size_t i) const {
+    switch (column) {
+        case kColSeverity:
+            return SeverityName(Severity(i));
+        case kColKind:
+            return KindName(Kind(i));
+        case kColLabel:
+            return std::string(Label(i));
+        case kColFile:
+            return DisplayText(std::string(File(i)));
+        case kColEntry:
+            return Entry(i) ? std::to_string(Entry(i)) : std::string();
+        case kColLine:
+            return Line(i) ? std::to_string(Line(i)) : std::string();
+        case kColDetail:
+            return std::string(Detail(i));
+        case kColSuggestion:
+            return Suggestion(i).empty() ? std::string() : SuggestionText(Suggestion(i));
+        default:
+            return {};
+    }
+}
+
+std::size_t TCheckFindings::BytesHeld() const {
+    return records_.capacity() * sizeof(TRecord) + files_.capacity() * sizeof(TFile) +
+           paths_.capacity() + details_.capacity() + texts_.capacity() +
+           textStart_.capacity() * sizeof(std::uint32_t);
+}
+
+}  // namespace gleanor
