@@ -221,6 +221,7 @@ void TformGleanor::BuildLayout() {
                    ImageLijst(QStringLiteral("files-symbol-of-double-paper-sheet")),
                    QStringLiteral("Files with the label"));
     tcData->addTab(tiRommel, QStringLiteral("Rommel"));
+    BuildChecksTab();
     layout->addWidget(tcData, 1);
 
     BuildProgress();
@@ -284,6 +285,8 @@ void TformGleanor::BuildMenu() {
                                            QStringLiteral("Search for label"));
     miSave = mbCorrector->addAction(ImageLijst(QStringLiteral("save-disk")),
                                     QStringLiteral("Save results"));
+    miCheckLabels = mbCorrector->addAction(ImageLijst(QStringLiteral("search")),
+                                           QStringLiteral("Check labels"));
 }
 
 void TformGleanor::BuildSettingsTab() {
@@ -626,6 +629,7 @@ void TformGleanor::ConnectHandlers() {
     connect(runner_, &TJobRunner::failed, this, &TformGleanor::JobFailed);
     connect(meldingTimer_, &QTimer::timeout, laMelding, &QLabel::hide);
     connect(rommelTimer_, &QTimer::timeout, this, &TformGleanor::ShowLog);
+    ConnectChecks();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -699,6 +703,7 @@ void TformGleanor::RefreshViews() {
     }
     sgZoekResultatenModel->Refresh();
     sgFilesMetLabelModel->Refresh();
+    RefreshChecks();
 
     ShowLog();
 }
@@ -758,6 +763,8 @@ QWidget* TformGleanor::TabWidget(TTab tab) const {
             return tiFilesMetLabel;
         case TTab::Rommel:
             return tiRommel;
+        case TTab::Checks:
+            return tiChecks;
     }
     return tiLabelfiles;
 }
@@ -808,6 +815,8 @@ void TformGleanor::SetBusy(bool busy) {
         control->setEnabled(!busy);
     }
     miSave->setEnabled(!busy && session_.Shown().canSaveResults);
+    miCheckLabels->setEnabled(!busy && session_.Found()->Count() > 0);
+    btSaveCheckReport->setEnabled(!busy && session_.Check());
     scCancel->setEnabled(busy);
     btCancel->setEnabled(busy);
     paProgress->setVisible(busy);

@@ -87,6 +87,12 @@ public:
         return std::string_view(details_.data() + records_[i].detail, records_[i].detailLength);
     }
     std::string_view Suggestion(std::size_t i) const { return Text(records_[i].suggestion); }
+    // The label and suggestion as numbers of the distinct texts held (0 for ""), and the text of
+    // each number: a sort orders the few distinct texts once.
+    std::uint32_t LabelId(std::size_t i) const { return records_[i].label; }
+    std::uint32_t SuggestionId(std::size_t i) const { return records_[i].suggestion; }
+    std::size_t TextCount() const { return textStart_.size() - 1; }
+    std::string_view TextById(std::uint32_t id) const { return Text(id); }
 
     // A cell as the table shows it and the report writes it: numbers in decimal (empty for
     // none), the path as DisplayText() shows it, the suggestion as SuggestionText().
