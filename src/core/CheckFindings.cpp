@@ -1,5 +1,7 @@
 #include "core/CheckFindings.h"
 
+#include <functional>
+
 #include "core/ErrorBoxText.h"
 
 namespace gleanor {
@@ -85,12 +87,26 @@ std::uint32_t TCheckFindings::AddFile(std::string_view path, std::uint32_t liste
 
 std::uint32_t TCheckFindings::Intern(std::string_view text) {
     if (text.empty()) return 0;
-    const auto found = textIds_.find(std::string(text));
-    if (found != textIds_.end()) return found->second;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = std::hash<std::string_view>()(text) & mask;
+    for (; slots_[at] != 0; at = (at + 1) & mask) {
+        if (Text(slots_[at]) == text) return slots_[at];
+    }
     const auto id = static_cast<std::uint32_t>(textStart_.size() - 1);
     texts_.append(text);
     textStart_.push_back(static_cast<std::uint32_t>(texts_.size()));
-    textIds_.emplace(std::string(text), id);
+    slots_[at] = id;
+    if (2 * id >= slots_.size()) {
+        // Kept at most half full: grown and filled again.
+        std::vector<std::uint32_t> grown(slots_.size() * 2, 0u);
+        const std::size_t wider = grown.size() - 1;
+        for (std::uint32_t each = 1; each <= id; ++each) {
+            std::size_t slot = std::hash<std::string_view>()(Text(each)) & wider;
+            while (grown[slot] != 0) slot = (slot + 1) & wider;
+            grown[slot] = each;
+        }
+        slots_.swap(grown);
+    }
     return id;
 }
 

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace gleanor {
@@ -128,7 +127,9 @@ private:
     std::string details_;
     std::string texts_;                           // interned texts, one after the other
     std::vector<std::uint32_t> textStart_{0, 0};  // text 0 is ""
-    std::unordered_map<std::string, std::uint32_t> textIds_{{std::string(), 0u}};
+    // Open addressing over the text numbers (0: a free slot, as "" is never looked up): finding
+    // a text makes no copy of it.
+    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(64, 0u);
     std::array<std::size_t, 3> bySeverity_{};
     std::size_t labelledFiles_ = 0;
 };
