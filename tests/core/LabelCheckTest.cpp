@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/CheckReport.h"
+#include "core/CheckView.h"
 #include "core/LabelCheck.h"
 #include "core/LabelSearch.h"
 #include "core/LabelSuggestion.h"
@@ -306,6 +307,54 @@ TEST(CheckReportTest, SummaryCountsInWordsWithGroupedNumbers) {
               "1,204 findings in 1 file: 97 errors, 1,090 warnings, 17 notes");
     EXPECT_EQ(CheckSummary(TCheckFindings(), run),
               "0 findings in 0 files: 0 errors, 0 warnings, 0 notes");
+}
+
+// Sorting keeps the check's order among ties in both directions; numbers sort as numbers, empty
+// cells first; the filters combine.
+TEST(CheckViewTest, SortsByValueKeepingTiesAndFiltersBySeverityKindAndText) {
+    TCheckFindings findings;
+    const std::uint32_t b = findings.AddFile("/p/b", 1);
+    const std::uint32_t a = findings.AddFile("/p/a", 0);
+    findings.Add(TSeverity::kWarning, TCheckKind::kTimes, b, 10, 11, "x", "d1");
+    findings.Add(TSeverity::kError, TCheckKind::kRows, a, 2, 0, "y", "d2");
+    findings.Add(TSeverity::kWarning, TCheckKind::kOverlap, b, 10, 9, "x", "D3");
+    findings.Add(TSeverity::kNote, TCheckKind::kUnusedLabel, TCheckFindings::kNone, 0, 0, "z",
+                 "d4");
+    const LabelCollator collator("en_US");
+    TCheckView view;
+    view.Reset(&findings);
+    const auto shown = [&] {
+        std::vector<std::uint32_t> rows;
+        for (std::size_t i = 0; i < view.ShownCount(); ++i) rows.push_back(view.ShownRow(i));
+        return rows;
+    };
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    view.ClickHeader(kColEntry, collator);
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{3, 1, 0, 2}));
+    view.ClickHeader(kColEntry, collator);
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{0, 2, 1, 3}));
+    view.ClickHeader(kColEntry, collator);  // back to the check's order
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    view.ClickHeader(kColLine, collator);
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{1, 3, 2, 0}));
+    view.ClickHeader(kColSeverity, collator);
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{1, 0, 2, 3}));
+
+    TCheckFilter filter;
+    filter.severities = 1u << static_cast<unsigned>(TSeverity::kWarning);
+    view.SetFilter(filter);
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{0, 2}));  // still sorted by severity
+    filter.text = "d3";
+    view.SetFilter(filter);
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{2}));
+    filter = TCheckFilter();
+    filter.kinds = 1u << static_cast<unsigned>(TCheckKind::kUnusedLabel);
+    view.SetFilter(filter);
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{3}));
+    // A new check keeps the filters the user set and drops the sort.
+    view.Reset(&findings);
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{3}));
+    EXPECT_FALSE(view.Sort().Sorted());
 }
 
 }  // namespace
