@@ -70,6 +70,36 @@ std::string TimeError(const pugi::xml_attribute& attribute, std::int64_t& value)
     return "'" + QuotedValue(text) + "' is not a valid integer value for Int64 type";
 }
 
+// The nodes of an entry the check reads, found in one walk over its attributes and children:
+// the first attribute of each name and the first child element `naam`, as the accessors find
+// them.
+struct TCheckedNodes {
+    explicit TCheckedNodes(const pugi::xml_node& entry) {
+        for (pugi::xml_attribute a = entry.first_attribute(); a; a = a.next_attribute()) {
+            const char* name = a.name();
+            pugi::xml_attribute* slot = nullptr;
+            if (std::strcmp(name, "startrij") == 0) {
+                slot = &startrij;
+            } else if (std::strcmp(name, "eindrij") == 0) {
+                slot = &eindrij;
+            } else if (std::strcmp(name, "starttijd") == 0) {
+                slot = &starttijdAttribute;
+            } else if (std::strcmp(name, "eindtijd") == 0) {
+                slot = &eindtijdAttribute;
+            }
+            if (slot && !*slot) *slot = a;
+        }
+        for (pugi::xml_node child = entry.first_child(); child; child = child.next_sibling()) {
+            if (IsElementNamed(child, "naam")) {
+                naam = child;
+                break;
+            }
+        }
+    }
+    pugi::xml_node naam;
+    pugi::xml_attribute startrij, eindrij, starttijdAttribute, eindtijdAttribute;
+};
+
 std::unique_ptr<TFileEntries> ReadEntries(const IXMLMijnlabelsType& document) {
     auto file = std::make_unique<TFileEntries>();
     std::uint32_t number = 0;
@@ -78,7 +108,7 @@ std::unique_ptr<TFileEntries> ReadEntries(const IXMLMijnlabelsType& document) {
         ++number;
         TEntry entry;
         entry.offset = node.offset_debug();
-        const TEntryNodes nodes(node);
+        const TCheckedNodes nodes(node);
         const auto add = [&](TCheckKind kind, TSeverity severity, std::string detail) {
             file->found.push_back(TLocal{number, kind, severity, std::move(detail), {}, kNone});
         };
@@ -257,10 +287,22 @@ bool TLabelCheck::Take(std::size_t index, const std::string& path,
     }
 
     // Duplicates and overlaps within each label, by a sweep over the spans in order of start.
-    std::sort(spans.begin(), spans.end(), [](const TSpan& a, const TSpan& b) {
+    // Entries mostly come in order of time: the spans are put in order of label first, keeping
+    // document order, and only a label's run that is out of order is sorted.
+    const auto before = [](const TSpan& a, const TSpan& b) {
         return std::tie(a.group, a.start, a.end, a.entry) <
                std::tie(b.group, b.start, b.end, b.entry);
-    });
+    };
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const TSpan& a, const TSpan& b) { return a.group < b.group; });
+    for (std::size_t first = 0; first < spans.size();) {
+        std::size_t last = first + 1;
+        while (last < spans.size() && spans[last].group == spans[first].group) ++last;
+        if (!std::is_sorted(spans.begin() + first, spans.begin() + last, before)) {
+            std::sort(spans.begin() + first, spans.begin() + last, before);
+        }
+        first = last;
+    }
     const auto sameRows = [&](std::uint32_t a, std::uint32_t b) {
         const TEntry& x = entries[a];
         const TEntry& y = entries[b];
