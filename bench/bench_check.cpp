@@ -11,6 +11,10 @@
 // Then, in a process of its own, a findings table of 10^6 rows is filled (findings of every kind,
 // 40,000 files, a skewed mix of labels, details that differ) and sorted by Label, File and Detail
 // as a header click sorts it, each timed.
+//
+// Measured on 2 shared CPUs (load 10-12), 40,000 files of 100 entries (zipf and one:25 shapes,
+// faults planted): the check's CPU time over the lower floor's, median 1.19-1.25 (best 1.10);
+// 10^6 findings held in about 102 MB, sorted by Label in about 0.1 s of CPU, by Detail in 0.5 s.
 
 #include <sys/stat.h>
 
