@@ -250,7 +250,8 @@ private:
     QTableView* sgChecks;
     std::unique_ptr<TGridModel> sgChecksModel;
     TCheckView checkView_;
-    const TCheckOutcome* shownCheck_ = nullptr;
+    // The check the tab shows, held until the view shows another: the session may replace it.
+    std::shared_ptr<const TCheckOutcome> shownCheck_;
     std::unique_ptr<LabelCollator> checkCollator_;  // the window's own, for sorting findings
 
     // Progress of long work, shown only while it runs.

@@ -157,10 +157,10 @@ void TformGleanor::ConnectChecks() {
 void TformGleanor::RefreshChecks() {
     miCheckLabels->setEnabled(!Busy() && session_.Found()->Count() > 0);
     btSaveCheckReport->setEnabled(!Busy() && session_.Check());
-    const TCheckOutcome* check = session_.Check().get();
+    const std::shared_ptr<const TCheckOutcome>& check = session_.Check();
     if (check != shownCheck_) {
-        shownCheck_ = check;
         checkView_.Reset(check ? &check->findings : nullptr);
+        shownCheck_ = check;
         sgChecks->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         if (check) laCheckSummary->setText(Q(check->summary));
     }
