@@ -46,6 +46,7 @@ public:
         ShowError(kind + QStringLiteral(": ") + message);
     }
     void ShowWarning(const QString&, const QString& message) override { ShowError(message); }
+    bool OpenFile(const QString&) override { return false; }
 
 private:
     QString folder_;

@@ -39,6 +39,9 @@ public:
     // Modal warning box titled `title` with the message and one OK button: work that ended but
     // passed something over.
     virtual void ShowWarning(const QString& title, const QString& message) = 0;
+    // Opens the file at `path` with the desktop's default application for it; false when none
+    // could be started.
+    virtual bool OpenFile(const QString& path) = 0;
 };
 
 }  // namespace gleanor

@@ -1,10 +1,12 @@
 #include "app/QtDialogs.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace gleanor {
 
@@ -89,6 +91,10 @@ void TQtDialogs::ShowApplicationError(const QString& kind, const QString& messag
                     kind + QStringLiteral(": ") + message, QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+}
+
+bool TQtDialogs::OpenFile(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 }  // namespace gleanor

@@ -23,6 +23,7 @@ public:
     void ShowError(const QString& message) override;
     void ShowApplicationError(const QString& kind, const QString& message) override;
     void ShowWarning(const QString& title, const QString& message) override;
+    bool OpenFile(const QString& path) override;
 
     // "Name|*.ext|..." as Qt name filters ("Name (*.ext)").
     static QStringList NameFilters(const QString& filter);

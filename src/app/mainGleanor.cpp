@@ -222,6 +222,7 @@ void TformGleanor::BuildLayout() {
                    ImageLijst(QStringLiteral("files-symbol-of-double-paper-sheet")),
                    QStringLiteral("Files with the label"));
     tcData->addTab(tiRommel, QStringLiteral("Rommel"));
+    BuildChecksTab();
     BuildOverviewTab();
     layout->addWidget(tcData, 1);
 
@@ -286,6 +287,8 @@ void TformGleanor::BuildMenu() {
                                            QStringLiteral("Search for label"));
     miSave = mbCorrector->addAction(ImageLijst(QStringLiteral("save-disk")),
                                     QStringLiteral("Save results"));
+    miCheckLabels = mbCorrector->addAction(ImageLijst(QStringLiteral("search")),
+                                           QStringLiteral("Check labels"));
 }
 
 void TformGleanor::BuildSettingsTab() {
@@ -644,6 +647,7 @@ void TformGleanor::ConnectHandlers() {
     connect(runner_, &TJobRunner::failed, this, &TformGleanor::JobFailed);
     connect(meldingTimer_, &QTimer::timeout, laMelding, &QLabel::hide);
     connect(rommelTimer_, &QTimer::timeout, this, &TformGleanor::ShowLog);
+    ConnectChecks();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -717,6 +721,7 @@ void TformGleanor::RefreshViews() {
     }
     sgZoekResultatenModel->Refresh();
     sgFilesMetLabelModel->Refresh();
+    RefreshChecks();
     if (session_.Overview() != tiOverview->Overview()) tiOverview->SetOverview(session_.Overview());
 
     ShowLog();
@@ -777,6 +782,8 @@ QWidget* TformGleanor::TabWidget(TTab tab) const {
             return tiFilesMetLabel;
         case TTab::Rommel:
             return tiRommel;
+        case TTab::Checks:
+            return tiChecks;
         case TTab::Overview:
             return tiOverview;
     }
@@ -830,6 +837,8 @@ void TformGleanor::SetBusy(bool busy) {
         control->setEnabled(!busy);
     }
     miSave->setEnabled(!busy && session_.Shown().canSaveResults);
+    miCheckLabels->setEnabled(!busy && session_.Found()->Count() > 0);
+    btSaveCheckReport->setEnabled(!busy && session_.Check());
     scCancel->setEnabled(busy);
     btCancel->setEnabled(busy);
     paProgress->setVisible(busy);

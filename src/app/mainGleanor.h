@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/Dialogs.h"
+#include "core/CheckView.h"
 #include "core/Session.h"
 #include "core/Work.h"
 
@@ -84,6 +85,21 @@ public:
     void btZoekLabelsClick();
     // Saves the results grid to a path chosen in the save dialog.
     void miSaveClick();
+    // "Check labels": checks every found labelled file against the catalogue (Checks tab).
+    void miCheckLabelsClick();
+    // "Save check report": the findings, all of them in the check's order, as a tab-separated
+    // file chosen in the save dialog.
+    void btSaveCheckReportClick();
+    // The severity, kind or text filter of the Checks tab changed.
+    void CheckFilterChange();
+    // A click on a header of the findings table: sorted by that column.
+    void sgChecksHeaderClick(int column);
+    // A double-click on shown row `row` of the findings table: opens its file.
+    void sgChecksDoubleClick(int row);
+    // The context menu's copies: the file of the current row, or the selected rows as
+    // tab-separated lines.
+    void CopyCheckPath();
+    void CopyCheckRows();
     // "Overview of the labels": reads every found labelled file once and shows the overview.
     void miOverviewClick();
     // "Save overview": the table and its matrix, at a path chosen in the save dialog.
@@ -103,6 +119,7 @@ public:
     // The file dialogs' fields, kept between showings.
     TFileDialoog OpenDialoog;
     TFileDialoog SaveDialoog;
+    TFileDialoog CheckReportDialoog;
     TFileDialoog OverviewDialoog;
 
 protected:
@@ -121,6 +138,11 @@ private:
     void BuildAvailableLabelsTab();
     void BuildFilesMetLabelTab();
     void BuildRommelTab();
+    void BuildChecksTab();
+    // Wires the Checks tab and "Check labels", names their controls.
+    void ConnectChecks();
+    // Shows the last check (a new one from its start) and enables "Check labels".
+    void RefreshChecks();
     void BuildOverviewTab();
     void BuildProgress();
     void BuildFooter();
@@ -225,6 +247,21 @@ private:
 
     // "Rommel" tab.
     QPlainTextEdit* meRommel;
+
+    // "Checks" tab and its menu item.
+    QAction* miCheckLabels;
+    QWidget* tiChecks;
+    QLabel* laCheckSummary;
+    QComboBox* cmbCheckSeverity;
+    QComboBox* cmbCheckKind;
+    QLineEdit* edCheckFilter;
+    QPushButton* btSaveCheckReport;
+    QTableView* sgChecks;
+    std::unique_ptr<TGridModel> sgChecksModel;
+    TCheckView checkView_;
+    // The check the tab shows, held until the view shows another: the session may replace it.
+    std::shared_ptr<const TCheckOutcome> shownCheck_;
+    std::unique_ptr<LabelCollator> checkCollator_;  // the window's own, for sorting findings
 
     // Progress of long work, shown only while it runs.
     QWidget* paProgress;

@@ -25,20 +25,24 @@ const char* const kStatusWithSkips =
 
 const std::vector<TOptionSpec>& OptionTable() {
     static const std::vector<TOptionSpec> table = {
-        {'r', "read", "DIR", kSearch | kBatch | kOverview, 0,
+        {'r', "read", "DIR", kSearch | kBatch | kCheck | kOverview, 0,
          "the folder to search (default: the read directory of the settings)"},
         {'l', "label", "NAME", kSearch, kSearch, "the label to search for (letter case ignored)"},
         {'s', "save", "FILE.xml", kSearch, 0,
          "write the results document and its text file (FILE.csv) instead, exactly as \"Save "
          "results\" writes them"},
-        {'c', "catalogue", "FILE", kBatch | kOverview, 0,
+        {'c', "catalogue", "FILE", kBatch | kCheck | kOverview, 0,
          "the label catalogue (default: the one the settings name)"},
         {'w', "write", "DIR", kBatch, 0,
          "the folder to write into (default: the write directory of the settings)"},
-        {'S', "settings", "FILE", kSearch | kBatch | kOverview, 0,
+        {'f', "format", "FORMAT", kCheck | kOverview, 0,
+         "how the output is written: text (the default), tsv (tab-separated, a header line "
+         "first) or json"},
+        {'F', "fail-on", "LEVEL", kCheck, 0,
+         "exit with status 3 when a finding of this severity or a graver one was made: error "
+         "(default), warning or note"},
+        {'S', "settings", "FILE", kSearch | kBatch | kCheck | kOverview, 0,
          "the settings file to take defaults from (never written)"},
-        {'f', "format", "FORMAT", kOverview, 0,
-         "text (the default, aligned columns), tsv (tab-separated, a header line first) or json"},
         {'m', "matrix", "FILE", kOverview, 0,
          "also write the label x file matrix (one line per file, one column per label, hit "
          "counts) to FILE, whole or not at all"},
@@ -46,9 +50,10 @@ const std::vector<TOptionSpec>& OptionTable() {
          "pass over a labelled file that cannot be read, list it on standard error and exit "
          "with status 4, instead of stopping there"},
         {'0', "null", nullptr, kScan, 0, "end each path with a NUL byte instead of a line break"},
-        {'q', "quiet", nullptr, kScan | kSearch | kBatch | kOverview, 0,
+        {'q', "quiet", nullptr, kScan | kSearch | kBatch | kCheck | kOverview, 0,
          "no progress line on a terminal"},
-        {'h', "help", nullptr, kProgram | kScan | kSearch | kBatch | kOverview, 0, "this help"},
+        {'h', "help", nullptr, kProgram | kScan | kSearch | kBatch | kCheck | kOverview, 0,
+         "this help"},
         {'V', "version", nullptr, kProgram, 0, "the program's version"},
     };
     return table;
@@ -82,6 +87,18 @@ const std::vector<TCommandSpec>& CommandTable() {
          "label into the write folder, exactly as \"Do All labels\" does, then lists the files "
          "written.",
          {kTimes, kStatusWithSkips}},
+        {"check",
+         kCheck,
+         nullptr,
+         "check the labelling of every labelled file against the catalogue",
+         "Reads every labelled file below DIR once and writes what is wrong with the labelling, "
+         "as \"Check labels\" shows it: files that cannot be read, labels that are not in the "
+         "catalogue (with the catalogue label meant, when one is close), empty labels, rows and "
+         "times that cannot be read or run backwards, overlapping and duplicate entries, and "
+         "catalogue labels that are empty, doubled or never used. Without a catalogue the checks "
+         "that need none are made, and the summary says the others were skipped.",
+         {"Exit status: 0 nothing at or above the --fail-on severity found, 3 something was, 1 "
+          "failed, 2 usage error, 130 or 143 stopped by SIGINT or SIGTERM."}},
         {"overview",
          kOverview,
          nullptr,

@@ -16,6 +16,7 @@ enum TPlace : unsigned {
     kSearch = 1u << 2,
     kBatch = 1u << 3,
     kOverview = 1u << 4,
+    kCheck = 1u << 5,
 };
 
 // One option.

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "core/BatchSearch.h"
+#include "core/CheckFindings.h"
+#include "core/CheckReport.h"
 #include "core/FoundFiles.h"
 #include "core/Overview.h"
 #include "core/ResultsGrid.h"
@@ -36,7 +38,8 @@ namespace gleanor {
 class TSession;
 
 // The tabs of the window, in order.
-enum class TTab { Settings, LabelFiles, AvailableLabels, FilesMetLabel, Rommel, Overview };
+// Checks comes after "Files with the label" on screen; the window places each tab itself.
+enum class TTab { Settings, LabelFiles, AvailableLabels, FilesMetLabel, Rommel, Overview, Checks };
 
 // What an action shows beyond the state.
 struct TOutcome {
@@ -80,7 +83,9 @@ struct TShown {
 // A long action. Made by the session; Run() once, then Finish() once.
 class TJob {
 public:
-    enum class TKind { Scan, Search, Batch, Save, Overview };
+    // Labelling: the one read of every found file that fills the views of the labelling (the
+    // check, and any view beside it).
+    enum class TKind { Scan, Search, Batch, Save, Overview, Labelling };
 
     virtual ~TJob() = default;
     // The kind of work, for a progress display.
@@ -117,6 +122,13 @@ private:
     std::exception_ptr error_;
     bool cancelled_ = false;
     bool completed_ = false;
+};
+
+// What the last check of the labelling found, and how it went.
+struct TCheckOutcome {
+    TCheckFindings findings;
+    TCheckRun run;
+    std::string summary;  // CheckSummary()
 };
 
 // How the session starts.
@@ -197,6 +209,14 @@ public:
     void ClickOverviewLabel(const std::string& label);
     // The catalogue's labels and their status; none without a catalogue.
     std::vector<TCatalogueLabel> CatalogueLabels() const;
+    // --- Check labels
+    // "Check labels": one read of every found file (the labelling pass) that checks the
+    // labelling against the catalogue loaded, if any. A stopped check keeps what it found.
+    std::unique_ptr<TJob> CheckLabelling();
+    // The last check's outcome; null before the first.
+    const std::shared_ptr<const TCheckOutcome>& Check() const { return check_; }
+    // Whether a catalogue is loaded, for the checks that need one.
+    bool HasCatalogue() const { return static_cast<bool>(deLabels_); }
 
     // Runs a job here and now (for a front end without a window, and tests).
     TOutcome RunNow(std::unique_ptr<TJob> job, TWork* work = nullptr);
@@ -232,6 +252,7 @@ private:
     friend class TSaveJob;
     friend class TOverviewJob;
     friend class TSaveOverviewJob;
+    friend class TLabellingJob;
 
     void LoadOrCreateSettings(const TStartOptions& options);
     void ReadSettings();
@@ -261,6 +282,7 @@ private:
     bool skipUnreadable_ = false;
     std::shared_ptr<const TOverview> overview_;
     std::shared_ptr<const TFoundFiles> overviewFiles_;
+    std::shared_ptr<const TCheckOutcome> check_;
 };
 
 }  // namespace gleanor

@@ -68,6 +68,11 @@ void TScriptedDialogs::ShowWarning(const QString& title, const QString& message)
     warnings_ << title + QStringLiteral(": ") + message;
 }
 
+bool TScriptedDialogs::OpenFile(const QString& path) {
+    opened << path;
+    return opens;
+}
+
 QStringList TScriptedDialogs::TakeWarnings() {
     QStringList taken;
     taken.swap(warnings_);

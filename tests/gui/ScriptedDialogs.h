@@ -36,6 +36,13 @@ public:
     void ShowError(const QString& message) override;
     void ShowApplicationError(const QString& kind, const QString& message) override;
     void ShowWarning(const QString& title, const QString& message) override;
+    // Records the path and answers as `opens` says.
+    bool OpenFile(const QString& path) override;
+
+    // The files asked to be opened with the desktop's application, in order.
+    QStringList opened;
+    // Whether OpenFile reports that an application was started.
+    bool opens = true;
 
     // The dialogs shown so far.
     const std::vector<Call>& Calls() const { return calls_; }
