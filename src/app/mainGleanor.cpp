@@ -477,8 +477,6 @@ void TformGleanor::BuildRommelTab() {
 void TformGleanor::BuildOverviewTab() {
     tiOverview = new TOverviewTab;
     tcData->addTab(tiOverview, ImageLijst(QStringLiteral("search")), QStringLiteral("Overview"));
-    miOverview = miLabelsMenu->addAction(ImageLijst(QStringLiteral("search")),
-                                         QStringLiteral("Overview of the labels"));
     OverviewDialoog.Filter = QStringLiteral("Tab-separated|*.tsv|All files|*.*");
     OverviewDialoog.FileName = QStringLiteral("Overview.tsv");
 }
@@ -608,7 +606,6 @@ void TformGleanor::ConnectHandlers() {
         {laFooter1, "laFooter1"},
         {laFooter2, "laFooter2"},
         {laFooter3, "laFooter3"},
-        {miOverview, "miOverview"},
         {tiOverview, "tiOverview"},
     };
     for (const auto& [control, name] : names) control->setObjectName(QString::fromLatin1(name));
@@ -635,7 +632,6 @@ void TformGleanor::ConnectHandlers() {
         const int row = index.row();
         RunHandler([this, column, row] { sgZoekResultatenCellClick(column, row); });
     });
-    wire(miOverview, &QAction::triggered, &TformGleanor::miOverviewClick);
     wire(tiOverview->btSaveOverview, &QPushButton::clicked, &TformGleanor::btSaveOverviewClick);
     connect(tiOverview, &TOverviewTab::labelClicked, this, [this](const QString& label) {
         RunHandler([this, label] { OverviewLabelClick(label); });
@@ -827,7 +823,7 @@ void TformGleanor::CancelWork() {
 void TformGleanor::SetBusy(bool busy) {
     // Nothing that changes the program's state can be asked for while work runs, so that no
     // click waits to be replayed when it ends.
-    for (QAction* action : {miSelectLabelsFiles, miOpenAvialable, miSave, miOverview}) {
+    for (QAction* action : {miSelectLabelsFiles, miOpenAvialable, miSave}) {
         action->setEnabled(!busy);
     }
     tiOverview->btSaveOverview->setEnabled(!busy && session_.Overview() != nullptr);
@@ -933,8 +929,6 @@ void TformGleanor::miSaveClick() {
     if (!dialogs_.ExecuteSave(SaveDialoog)) return;
     StartJob(session_.SaveResults(S(SaveDialoog.FileName)));
 }
-
-void TformGleanor::miOverviewClick() { StartJob(session_.ReadOverview()); }
 
 void TformGleanor::btSaveOverviewClick() {
     OverviewDialoog.FilterIndex = 1;

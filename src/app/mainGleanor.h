@@ -100,8 +100,6 @@ public:
     // tab-separated lines.
     void CopyCheckPath();
     void CopyCheckRows();
-    // "Overview of the labels": reads every found labelled file once and shows the overview.
-    void miOverviewClick();
     // "Save overview": the table and its matrix, at a path chosen in the save dialog.
     void btSaveOverviewClick();
     // A bar or row of the overview clicked: its label becomes the search word.
@@ -290,8 +288,7 @@ private:
     std::size_t rommelLines_ = 0;
     QTimer* rommelTimer_;  // adds the next slice of the log
 
-    // The overview: its menu item and tab.
-    QAction* miOverview;
+    // The overview's tab ("Check labels" fills it).
     TOverviewTab* tiOverview;
 
     // Runs the long work; a child of the window.

@@ -167,7 +167,7 @@ void TformGleanor::RefreshChecks() {
     sgChecksModel->Refresh();
 }
 
-void TformGleanor::miCheckLabelsClick() { StartJob(session_.CheckLabelling()); }
+void TformGleanor::miCheckLabelsClick() { StartJob(session_.ReadLabelling({true, true})); }
 
 void TformGleanor::btSaveCheckReportClick() {
     const auto& check = session_.Check();

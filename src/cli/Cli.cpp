@@ -383,7 +383,7 @@ int RunCli(const std::vector<std::string>& args, TCliIo& io) {
         const auto format = parsed.options.find("--format");
         if (!parsed.help && format != parsed.options.end() && format->second != "text" &&
             format->second != "tsv" && format->second != "json") {
-            throw TUsageError{"unknown format \"" + format->second + "\" (text, tsv or json)",
+            throw TUsageError{"--format takes text, tsv or json, not \"" + format->second + "\"",
                               parsed.command};
         }
     } catch (const TUsageError& e) {

@@ -200,34 +200,6 @@ private:
     TSearchState state_;
 };
 
-// The one read of every labelled file that the overview is gathered from. Another view of the
-// labelling read from the same pass is one more consumer in Work().
-class TOverviewJob : public TJob {
-public:
-    explicit TOverviewJob(TSession& session)
-        : TJob(session, TKind::Overview),
-          files_(session.found_),
-          overview_(session.CatalogueLabels()) {}
-
-private:
-    void Work(TWork& work) override {
-        static const std::vector<std::string> none;
-        ReadEachFileOnce(files_ ? files_->Items() : none, {&overview_}, &work);
-    }
-
-    TOutcome Apply(bool completed) override {
-        // A pass that stopped part-way leaves the overview there was: half of one would pass
-        // for the whole.
-        if (!completed) return {};
-        session_.overview_ = std::make_shared<const TOverview>(overview_.Result());
-        session_.overviewFiles_ = files_;
-        return TOutcome{TTab::Overview, false, {}, {}, {}};
-    }
-
-    const std::shared_ptr<const TFoundFiles> files_;
-    TOverviewConsumer overview_;
-};
-
 // "Save overview": the table and its matrix, both whole or neither.
 class TSaveOverviewJob : public TJob {
 public:
@@ -501,8 +473,6 @@ std::string TSession::ProposeResultsName() {
 std::unique_ptr<TJob> TSession::SaveResults(const std::string& path) {
     return std::make_unique<TSaveJob>(*this, path);
 }
-
-std::unique_ptr<TJob> TSession::ReadOverview() { return std::make_unique<TOverviewJob>(*this); }
 
 std::unique_ptr<TJob> TSession::SaveOverview(const std::string& path) {
     return std::make_unique<TSaveOverviewJob>(*this, path);

@@ -41,6 +41,12 @@ class TSession;
 // Checks comes after "Files with the label" on screen; the window places each tab itself.
 enum class TTab { Settings, LabelFiles, AvailableLabels, FilesMetLabel, Rommel, Overview, Checks };
 
+// The views the labelling pass fills.
+struct TLabellingViews {
+    bool check = true;
+    bool overview = true;
+};
+
 // What an action shows beyond the state.
 struct TOutcome {
     std::optional<TTab> tab;  // the tab to bring forward, if any
@@ -84,7 +90,7 @@ struct TShown {
 class TJob {
 public:
     // Labelling: the one read of every found file that fills the views of the labelling (the
-    // check, and any view beside it).
+    // check, and the overview beside it); Overview: that read for the overview alone.
     enum class TKind { Scan, Search, Batch, Save, Overview, Labelling };
 
     virtual ~TJob() = default;
@@ -197,10 +203,16 @@ public:
     // Saves the results grid to `path` and its text file beside it.
     std::unique_ptr<TJob> SaveResults(const std::string& path);
 
-    // --- Overview
-    // "Overview": reads every found labelled file once and gathers the overview of the labels
-    // they carry beside those the catalogue lists. A stop keeps the overview there was.
-    std::unique_ptr<TJob> ReadOverview();
+    // --- The labelling pass: "Check labels" and the overview
+    // One read of every found labelled file (the labelling pass) that fills the views asked
+    // for: the check of the labelling against the catalogue loaded, if any (a stopped check
+    // keeps what it found), and the overview of the labels the files carry beside those the
+    // catalogue lists (a stop keeps the overview there was). Its kind is Labelling when the
+    // check is among the views, Overview otherwise.
+    std::unique_ptr<TJob> ReadLabelling(TLabellingViews views);
+    // The pass with one view (the commands of the command line).
+    std::unique_ptr<TJob> CheckLabelling() { return ReadLabelling({true, false}); }
+    std::unique_ptr<TJob> ReadOverview() { return ReadLabelling({false, true}); }
     // "Save overview": the table at `path` and the label x file matrix beside it
     // (MatrixPathFor), both whole or neither. Raises an error when there is no overview yet.
     std::unique_ptr<TJob> SaveOverview(const std::string& path);
@@ -209,10 +221,6 @@ public:
     void ClickOverviewLabel(const std::string& label);
     // The catalogue's labels and their status; none without a catalogue.
     std::vector<TCatalogueLabel> CatalogueLabels() const;
-    // --- Check labels
-    // "Check labels": one read of every found file (the labelling pass) that checks the
-    // labelling against the catalogue loaded, if any. A stopped check keeps what it found.
-    std::unique_ptr<TJob> CheckLabelling();
     // The last check's outcome; null before the first.
     const std::shared_ptr<const TCheckOutcome>& Check() const { return check_; }
     // Whether a catalogue is loaded, for the checks that need one.
@@ -250,7 +258,6 @@ private:
     friend class TSearchJob;
     friend class TBatchJob;
     friend class TSaveJob;
-    friend class TOverviewJob;
     friend class TSaveOverviewJob;
     friend class TLabellingJob;
 

@@ -113,7 +113,8 @@ TEST_F(OverviewCliTest, MatrixFileAndTsv) {
 
 TEST_F(OverviewCliTest, UnknownFormatIsAUsageError) {
     EXPECT_EQ(Run({"overview", "-r", dir_.PathOf("files"), "--format", "xml"}), kUsage);
-    EXPECT_EQ(err_.str().rfind("gleanor-cli: unknown format \"xml\" (text, tsv or json)\n", 0), 0u)
+    EXPECT_EQ(err_.str().rfind("gleanor-cli: --format takes text, tsv or json, not \"xml\"\n", 0),
+              0u)
         << err_.str();
     EXPECT_EQ(out_.str(), "");
 }

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/OverviewModel.h"
+#include "app/OverviewTab.h"
 #include "gui/GuiFixture.h"
 
 namespace gleanor::test {
@@ -91,10 +93,24 @@ TEST_F(ChecksTest, ACheckFillsTheTabWhichFiltersAndSorts) {
     TformGleanor& w = Prepare();
     QAbstractItemModelTester tester(table->model(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<std::size_t> steps;  // the files read, by index, on the worker thread
+    w.Session().stepHook = [&](std::size_t index, const TWork&) { steps.push_back(index); };
     check->trigger();
     WaitIdle();
     EXPECT_EQ(ui.tcData->currentWidget(), tab);
     EXPECT_EQ(summary->text(), "4 findings in 3 files: 2 errors, 1 warning, 1 note");
+    // The same single read of each file filled the Overview tab too.
+    EXPECT_EQ(steps, (std::vector<std::size_t>{0, 1, 2, 3}));
+    const std::shared_ptr<const TOverview> overview = w.Session().Overview();
+    ASSERT_NE(overview, nullptr);
+    EXPECT_EQ(overview->files, 3u);
+    EXPECT_EQ(overview->unreadable, 1u);
+    EXPECT_EQ(overview->entries, 4u);
+    const auto* overviewTab = w.findChild<TOverviewTab*>(QStringLiteral("tiOverview"));
+    ASSERT_NE(overviewTab, nullptr);
+    EXPECT_EQ(overviewTab->Overview(), overview);
+    EXPECT_EQ(S(overviewTab->Model()->index(0, 0).data().toString()), "music");
+    EXPECT_EQ(S(overviewTab->Model()->index(0, 2).data().toString()), "2");
     EXPECT_EQ(Column(1), (std::vector<QString>{"unknown label", "overlap", "unreadable file",
                                                "unused label"}));
     EXPECT_EQ(Column(3)[0], Q(work.PathOf("r/a_labels.xml")));
@@ -123,6 +139,11 @@ TEST_F(ChecksTest, ACheckFillsTheTabWhichFiltersAndSorts) {
 
 TEST_F(ChecksTest, CancelShowsWhatWasFoundSoFar) {
     TformGleanor& w = Prepare();
+    // A whole pass first: the overview it made must outlast the stopped one.
+    check->trigger();
+    WaitIdle();
+    const std::shared_ptr<const TOverview> whole = w.Session().Overview();
+    ASSERT_NE(whole, nullptr);
     std::atomic<bool> held{false};
     std::atomic<bool> release{false};
     w.Session().stepHook = [&](std::size_t index, const TWork& work) {
@@ -145,6 +166,9 @@ TEST_F(ChecksTest, CancelShowsWhatWasFoundSoFar) {
               "0 notes");
     EXPECT_EQ(table->model()->rowCount(), 2);
     EXPECT_TRUE(check->isEnabled());
+    // Half an overview would pass for the whole: the last whole one stays.
+    EXPECT_EQ(w.Session().Overview(), whole);
+    EXPECT_EQ(w.findChild<TOverviewTab*>(QStringLiteral("tiOverview"))->Overview(), whole);
 }
 
 TEST_F(ChecksTest, TheReportIsSavedWhereTheDialogSays) {

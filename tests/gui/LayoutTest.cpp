@@ -70,10 +70,7 @@ TEST_F(GuiTest, MenuBarItemsTextsIconsAndStates) {
         EXPECT_TRUE(Renders(item.action->icon())) << item.text;
     }
     const QList<QAction*> labelItems = ui.miLabels->menu()->actions();
-    ASSERT_EQ(labelItems.size(), 3);
-    EXPECT_EQ(labelItems.mid(0, 2), (QList<QAction*>{ui.miSelectLabelsFiles, ui.miOpenAvialable}));
-    EXPECT_EQ(labelItems[2]->objectName(), "miOverview");
-    EXPECT_EQ(labelItems[2]->text(), "Overview of the labels");
+    EXPECT_EQ(labelItems, (QList<QAction*>{ui.miSelectLabelsFiles, ui.miOpenAvialable}));
     EXPECT_EQ(ui.mbCorrector->height(), 24);
 }
 

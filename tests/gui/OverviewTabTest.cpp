@@ -47,10 +47,10 @@ protected:
                                                  "</label></labels>")));
         ui.miOpenAvialable->trigger();
         tab = w.findChild<TOverviewTab*>(QStringLiteral("tiOverview"));
-        miOverview = w.findChild<QAction*>(QStringLiteral("miOverview"));
+        miCheckLabels = w.findChild<QAction*>(QStringLiteral("miCheckLabels"));
         EXPECT_NE(tab, nullptr);
-        EXPECT_NE(miOverview, nullptr);
-        miOverview->trigger();
+        EXPECT_NE(miCheckLabels, nullptr);
+        miCheckLabels->trigger();
         WaitIdle();
         return w;
     }
@@ -64,13 +64,16 @@ protected:
     }
 
     TOverviewTab* tab = nullptr;
-    QAction* miOverview = nullptr;
+    QAction* miCheckLabels = nullptr;
 };
 
 TEST_F(OverviewTabTest, OnePassFillsTheTabAndClicksChooseTheSearchWord) {
     TformGleanor& w = Prepare();
     ASSERT_NE(tab, nullptr);
-    EXPECT_EQ(ui.tcData->currentWidget(), tab);
+    // "Check labels" fills both tabs and brings the check's forward.
+    EXPECT_EQ(ui.tcData->currentWidget(), w.findChild<QWidget*>(QStringLiteral("tiChecks")));
+    ASSERT_NE(w.Session().Check(), nullptr);
+    EXPECT_EQ(w.Session().Check()->run.checked, 3u);
     EXPECT_EQ(ui.tcData->tabText(ui.tcData->indexOf(tab)), "Overview");
     EXPECT_EQ(S(tab->laOverview->text()),
               "3 files, 4 entries, 2 labels, 1 files without any entry; 2 of 4 entries have "
@@ -175,7 +178,7 @@ TEST_F(OverviewTabTest, ReadmeScreenshot) {
     WaitIdle();
     dialogs.Confirm(Kind::Open, Q(work.Write("catalogue.xml", catalogue)));
     ui.miOpenAvialable->trigger();
-    w.findChild<QAction*>(QStringLiteral("miOverview"))->trigger();
+    w.findChild<QAction*>(QStringLiteral("miCheckLabels"))->trigger();
     WaitIdle();
     tab = w.findChild<TOverviewTab*>(QStringLiteral("tiOverview"));
     ASSERT_NE(tab, nullptr);
