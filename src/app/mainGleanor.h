@@ -260,6 +260,8 @@ private:
     // The check the tab shows, held until the view shows another: the session may replace it.
     std::shared_ptr<const TCheckOutcome> shownCheck_;
     std::unique_ptr<LabelCollator> checkCollator_;  // the window's own, for sorting findings
+    // Filters a large table once typing pauses, not at every keystroke.
+    QTimer* checkFilterTimer_;
 
     // Progress of long work, shown only while it runs.
     QWidget* paProgress;

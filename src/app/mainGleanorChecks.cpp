@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -30,6 +31,11 @@
 namespace gleanor {
 
 namespace {
+
+// Findings a text filter goes through at once, at every keystroke; a larger table is filtered
+// once typing pauses for kFilterPauseMs.
+constexpr std::size_t kFilterAtOnce = 100000;
+constexpr int kFilterPauseMs = 300;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -134,7 +140,17 @@ void TformGleanor::ConnectChecks() {
             run(&TformGleanor::CheckFilterChange));
     connect(cmbCheckKind, &QComboBox::currentIndexChanged, this,
             run(&TformGleanor::CheckFilterChange));
-    connect(edCheckFilter, &QLineEdit::textChanged, this, run(&TformGleanor::CheckFilterChange));
+    checkFilterTimer_ = new QTimer(this);
+    checkFilterTimer_->setSingleShot(true);
+    checkFilterTimer_->setInterval(kFilterPauseMs);
+    connect(checkFilterTimer_, &QTimer::timeout, this, run(&TformGleanor::CheckFilterChange));
+    connect(edCheckFilter, &QLineEdit::textChanged, this, [this] {
+        if (checkView_.Findings() && checkView_.Findings()->Count() > kFilterAtOnce) {
+            checkFilterTimer_->start();
+        } else {
+            RunHandler([this] { CheckFilterChange(); });
+        }
+    });
     connect(sgChecks->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { RunHandler([this, column] { sgChecksHeaderClick(column); }); });
     connect(sgChecks, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -179,6 +195,7 @@ void TformGleanor::btSaveCheckReportClick() {
 }
 
 void TformGleanor::CheckFilterChange() {
+    checkFilterTimer_->stop();
     TCheckFilter filter;
     switch (cmbCheckSeverity->currentIndex()) {
         case 1:

@@ -382,6 +382,8 @@ bool TLabelCheck::Unreadable(std::size_t index, const std::string& path,
         line = LineOfLoadError(e.what());
     } catch (const std::exception& e) {
         detail = e.what();
+    } catch (...) {
+        detail = "Unknown error";
     }
     const std::uint32_t file = findings_.AddFile(path, static_cast<std::uint32_t>(index));
     findings_.Add(TSeverity::kError, TCheckKind::kUnreadableFile, file, 0, line, {}, detail);
