@@ -35,6 +35,7 @@
 #include "core/FoundFiles.h"
 #include "core/LabelCheck.h"
 #include "core/LabellingPass.h"
+#include "core/Overview.h"
 #include "core/Work.h"
 #include "documents/XML_de_labels.h"
 
@@ -181,6 +182,11 @@ int main(int argc, char** argv) {
     TSeries floorTwo("floor: the same on 2 threads");
     TSeries passAlone("read pass, consumer doing nothing");
     TSeries check("check (read pass + check)");
+    TSeries both("check + overview (read pass + both, as \"Check labels\")");
+    std::vector<TCatalogueLabel> overviewCatalogue;
+    if (catalogue) {
+        for (const std::string& label : catalogue->labels) overviewCatalogue.push_back({label, ""});
+    }
     long long findings = -1;
     for (int r = 0; r < rounds; ++r) {
         floorOne.samples.push_back(Measure([&](double&) -> long long {
@@ -196,16 +202,29 @@ int main(int argc, char** argv) {
             pass.Run(&work);
             return 0;
         }));
-        check.samples.push_back(Measure([&](double&) -> long long {
-            const auto collator = LabelCollator::Instance().Clone();
-            TLabelCheck labelCheck(*collator, catalogue, files->Count());
-            TLabellingPass pass(files);
-            pass.Add(labelCheck);
-            TWork work;
-            pass.Run(&work);
-            labelCheck.Finish(true);
-            return static_cast<long long>(labelCheck.Findings().Count());
-        }));
+        // The check alone and the check with the overview beside it take turns in going first.
+        const auto runCheck = [&](bool withOverview) {
+            return Measure([&](double&) -> long long {
+                const auto collator = LabelCollator::Instance().Clone();
+                TLabelCheck labelCheck(*collator, catalogue, files->Count());
+                std::optional<TOverviewConsumer> overview;
+                TLabellingPass pass(files);
+                pass.Add(labelCheck);
+                if (withOverview) pass.Add(overview.emplace(overviewCatalogue, *collator));
+                TWork work;
+                pass.Run(&work);
+                labelCheck.Finish(true);
+                if (overview && overview->Result().entries == 0) return -1;
+                return static_cast<long long>(labelCheck.Findings().Count());
+            });
+        };
+        if (r % 2 == 0) {
+            check.samples.push_back(runCheck(false));
+            both.samples.push_back(runCheck(true));
+        } else {
+            both.samples.push_back(runCheck(true));
+            check.samples.push_back(runCheck(false));
+        }
         if (findings >= 0 && findings != check.samples.back().count) {
             std::fprintf(stderr, "the check found %lld findings, then %lld\n", findings,
                          check.samples.back().count);
@@ -214,14 +233,20 @@ int main(int argc, char** argv) {
         findings = check.samples.back().count;
     }
     std::printf("findings per check: %lld\n\n", findings);
-    PrintRunTable({&floorOne, &floorTwo, &passAlone, &check});
+    PrintRunTable({&floorOne, &floorTwo, &passAlone, &check, &both});
+    std::printf("\npeak RSS, check + overview minus check, MB, round by round:");
+    for (std::size_t i = 0; i < both.samples.size(); ++i) {
+        std::printf(" %.1f", both.samples[i].maxRssMb - check.samples[i].maxRssMb);
+    }
+    std::printf("\n");
     std::printf("\n");
     const TSeries lower = LowerOf("lower floor", floorOne, floorTwo);
     PrintRatioTable({Paired("check / lower floor", check, {&lower}),
                      Paired("check / floor on 1 thread", check, {&floorOne}),
                      Paired("check / floor on 2 threads", check, {&floorTwo}),
                      Paired("read pass alone / lower floor", passAlone, {&lower}),
-                     Paired("check / read pass alone", check, {&passAlone})});
+                     Paired("check / read pass alone", check, {&passAlone}),
+                     Paired("check + overview / check", both, {&check})});
     std::printf("\n");
     FillAndSort();
     return 0;
