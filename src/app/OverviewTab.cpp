@@ -18,8 +18,7 @@ namespace gleanor {
 namespace {
 
 const char* const kNoOverview =
-    "No overview yet: choose \"Overview of the labels\" in the \"Label files\" menu to read every "
-    "labelled file once.";
+    "No overview yet: \"Check labels\" (F7) reads every labelled file once and fills this tab.";
 
 }  // namespace
 

@@ -275,11 +275,9 @@ private:
     }
 
     int Check() {
-        // Both are read before any work, so that a mistyped value costs no pass over the files.
+        // Read before any work, so that a mistyped value costs no pass over the files (--format
+        // was checked with the arguments).
         const std::string format = Option("--format", "text");
-        if (format != "text" && format != "tsv" && format != "json") {
-            throw TUsageError{"--format takes text, tsv or json, not \"" + format + "\"", "check"};
-        }
         const std::string failOn = Option("--fail-on", "error");
         TSeverity threshold = TSeverity::kError;
         if (failOn == "warning") {
