@@ -179,6 +179,47 @@ TEST_F(LabelCheckTest, WithoutACatalogueRunsTheOtherChecksAndSaysSo) {
               "(no catalogue loaded)");
 }
 
+// The labelling pass fills the views it is asked for, reading each file once for all of them,
+// and leaves the others as they were.
+TEST_F(LabelCheckTest, OnePassFillsTheViewsAskedForAndLeavesTheOthers) {
+    Plant();
+    session_.OpenCatalogue(catalogue_);
+    std::vector<std::size_t> steps;
+    const auto run = [&](TLabellingViews views) {
+        steps.clear();
+        TWork work;
+        work.onStep = [&](std::size_t index, const TWork&) { steps.push_back(index); };
+        auto job = session_.ReadLabelling(views);
+        EXPECT_EQ(job->Kind(), views.check ? TJob::TKind::Labelling : TJob::TKind::Overview);
+        return session_.RunNow(std::move(job), &work);
+    };
+    const std::vector<std::size_t> eachOnce{0, 1, 2, 3, 4, 5};
+
+    EXPECT_EQ(run({false, true}).tab, TTab::Overview);
+    EXPECT_EQ(steps, eachOnce);
+    EXPECT_FALSE(session_.Check());
+    const auto firstOverview = session_.Overview();
+    ASSERT_TRUE(firstOverview);
+
+    EXPECT_EQ(run({true, false}).tab, TTab::Checks);
+    EXPECT_EQ(steps, eachOnce);
+    const auto firstCheck = session_.Check();
+    ASSERT_TRUE(firstCheck);
+    EXPECT_EQ(session_.Overview(), firstOverview);
+
+    EXPECT_EQ(run({true, true}).tab, TTab::Checks);
+    EXPECT_EQ(steps, eachOnce);
+    ASSERT_TRUE(session_.Check());
+    ASSERT_TRUE(session_.Overview());
+    EXPECT_NE(session_.Check(), firstCheck);
+    EXPECT_NE(session_.Overview(), firstOverview);
+    // Both views saw the same files: the overview counts what the check read.
+    EXPECT_EQ(session_.Overview()->files + session_.Overview()->unreadable, 6u);
+    EXPECT_EQ(session_.Check()->run.checked, 6u);
+    EXPECT_EQ(Table(session_.Check()->findings), Table(firstCheck->findings));
+    EXPECT_EQ(session_.Overview()->entries, firstOverview->entries);
+}
+
 TEST_F(LabelCheckTest, AStopKeepsTheFindingsSoFarAndLeavesUnusedLabelsUnsaid) {
     Plant();
     session_.OpenCatalogue(catalogue_);
