@@ -42,6 +42,7 @@
 #include "app/ImageLijst.h"
 #include "app/JobRunner.h"
 #include "app/MenuBarStyle.h"
+#include "app/OverviewTab.h"
 #include "app/PanelFrame.h"
 #include "app/ShownGridSources.h"
 #include "app/StringGridModel.h"
@@ -231,6 +232,8 @@ void TformGleanor::BuildLayout() {
                    ImageLijst(QStringLiteral("files-symbol-of-double-paper-sheet")),
                    QStringLiteral("Files with the label"));
     tcData->addTab(tiRommel, QStringLiteral("Rommel"));
+    BuildChecksTab();
+    BuildOverviewTab();
     layout->addWidget(tcData, 1);
 
     BuildProgress();
@@ -294,6 +297,8 @@ void TformGleanor::BuildMenu() {
                                            QStringLiteral("Search for label"));
     miSave = mbCorrector->addAction(ImageLijst(QStringLiteral("save-disk")),
                                     QStringLiteral("Save results"));
+    miCheckLabels = mbCorrector->addAction(ImageLijst(QStringLiteral("search")),
+                                           QStringLiteral("Check labels"));
 }
 
 void TformGleanor::BuildSettingsTab() {
@@ -556,6 +561,13 @@ void TformGleanor::BuildRommelTab() {
     layout->addWidget(meRommel);
 }
 
+void TformGleanor::BuildOverviewTab() {
+    tiOverview = new TOverviewTab;
+    tcData->addTab(tiOverview, ImageLijst(QStringLiteral("search")), QStringLiteral("Overview"));
+    OverviewDialoog.Filter = QStringLiteral("Tab-separated|*.tsv|All files|*.*");
+    OverviewDialoog.FileName = QStringLiteral("Overview.tsv");
+}
+
 void TformGleanor::BuildFooter() {
     Footer = new QWidget(this);
     Footer->setFixedHeight(76);
@@ -696,6 +708,7 @@ void TformGleanor::ConnectHandlers() {
         {laFooter1, "laFooter1"},
         {laFooter2, "laFooter2"},
         {laFooter3, "laFooter3"},
+        {tiOverview, "tiOverview"},
     };
     for (const auto& [control, name] : names) control->setObjectName(QString::fromLatin1(name));
 
@@ -774,6 +787,10 @@ void TformGleanor::ConnectHandlers() {
         RunHandler([&] { std::rethrow_exception(error); });
         StartArranging();
     });
+    wire(tiOverview->btSaveOverview, &QPushButton::clicked, &TformGleanor::btSaveOverviewClick);
+    connect(tiOverview, &TOverviewTab::labelClicked, this, [this](const QString& label) {
+        RunHandler([this, label] { OverviewLabelClick(label); });
+    });
     connect(btCancel, &QPushButton::clicked, this, &TformGleanor::CancelWork);
     connect(scCancel, &QShortcut::activated, this, &TformGleanor::CancelWork);
     connect(runner_, &TJobRunner::progressed, this, &TformGleanor::ShowProgress);
@@ -781,6 +798,7 @@ void TformGleanor::ConnectHandlers() {
     connect(runner_, &TJobRunner::failed, this, &TformGleanor::JobFailed);
     connect(meldingTimer_, &QTimer::timeout, laMelding, &QLabel::hide);
     connect(rommelTimer_, &QTimer::timeout, this, &TformGleanor::ShowLog);
+    ConnectChecks();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -874,6 +892,8 @@ void TformGleanor::RefreshViews() {
                                                               : Qt::AscendingOrder);
     laShownCount->setText(shownHitsResets_ ? Q(session_.Hits().CountText()) : QString());
     btSaveShown->setEnabled(shown.canSaveResults && !Busy());
+    RefreshChecks();
+    if (session_.Overview() != tiOverview->Overview()) tiOverview->SetOverview(session_.Overview());
 
     ShowLog();
 }
@@ -933,6 +953,10 @@ QWidget* TformGleanor::TabWidget(TTab tab) const {
             return tiFilesMetLabel;
         case TTab::Rommel:
             return tiRommel;
+        case TTab::Checks:
+            return tiChecks;
+        case TTab::Overview:
+            return tiOverview;
     }
     return tiLabelfiles;
 }
@@ -979,6 +1003,7 @@ void TformGleanor::SetBusy(bool busy) {
     for (QAction* action : {miSelectLabelsFiles, miOpenAvialable, miSave}) {
         action->setEnabled(!busy);
     }
+    tiOverview->btSaveOverview->setEnabled(!busy && session_.Overview() != nullptr);
     for (QWidget* control : std::initializer_list<QWidget*>{
              btZoekLabels, cbDoAll, btOpenLeesDir, btOpenSchrijfDir, btSelecteerBeschikbareLabels,
              btSlaInstellingenOp, sgZoekResultaten, cmbOnleesbaar, edPattern, cbPatternRegex,
@@ -988,6 +1013,8 @@ void TformGleanor::SetBusy(bool busy) {
     sgFilesMetLabel->horizontalHeader()->setSectionsClickable(!busy);
     miSave->setEnabled(!busy && session_.Shown().canSaveResults);
     btSaveShown->setEnabled(!busy && session_.Shown().canSaveResults);
+    miCheckLabels->setEnabled(!busy && session_.Found()->Count() > 0);
+    btSaveCheckReport->setEnabled(!busy && session_.Check());
     scCancel->setEnabled(busy);
     btCancel->setEnabled(busy);
     paProgress->setVisible(busy);
@@ -1205,6 +1232,16 @@ void TformGleanor::DropArranging() {
         // Dropped with the work: a new grid or long work follows, and the field says nothing
         // wrong about it.
     }
+}
+
+void TformGleanor::btSaveOverviewClick() {
+    OverviewDialoog.FilterIndex = 1;
+    if (!dialogs_.ExecuteSave(OverviewDialoog)) return;
+    StartJob(session_.SaveOverview(S(OverviewDialoog.FileName)));
+}
+
+void TformGleanor::OverviewLabelClick(const QString& label) {
+    session_.ClickOverviewLabel(S(label));
 }
 
 }  // namespace gleanor

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/Dialogs.h"
+#include "core/CheckView.h"
 #include "core/Session.h"
 #include "core/Work.h"
 
@@ -44,6 +45,7 @@ namespace gleanor {
 class TElidedLabel;
 class TGridModel;
 class TJobRunner;
+class TOverviewTab;
 class TStringListModel;
 
 class TformGleanor : public QMainWindow {
@@ -84,6 +86,25 @@ public:
     void btZoekLabelsClick();
     // Saves the results grid to a path chosen in the save dialog.
     void miSaveClick();
+    // "Check labels": checks every found labelled file against the catalogue (Checks tab).
+    void miCheckLabelsClick();
+    // "Save check report": the findings, all of them in the check's order, as a tab-separated
+    // file chosen in the save dialog.
+    void btSaveCheckReportClick();
+    // The severity, kind or text filter of the Checks tab changed.
+    void CheckFilterChange();
+    // A click on a header of the findings table: sorted by that column.
+    void sgChecksHeaderClick(int column);
+    // A double-click on shown row `row` of the findings table: opens its file.
+    void sgChecksDoubleClick(int row);
+    // The context menu's copies: the file of the current row, or the selected rows as
+    // tab-separated lines.
+    void CopyCheckPath();
+    void CopyCheckRows();
+    // "Save overview": the table and its matrix, at a path chosen in the save dialog.
+    void btSaveOverviewClick();
+    // A bar or row of the overview clicked: its label becomes the search word.
+    void OverviewLabelClick(const QString& label);
 
     // Several catalogue rows selected (as the grid shows them): the search looks for them all.
     void sgZoekResultatenSelect(const std::vector<int>& rows);
@@ -118,6 +139,8 @@ public:
     // The file dialogs' fields, kept between showings.
     TFileDialoog OpenDialoog;
     TFileDialoog SaveDialoog;
+    TFileDialoog CheckReportDialoog;
+    TFileDialoog OverviewDialoog;
 
 protected:
     // Closing while work runs stops the work (a save runs to its end), waits for it, shows what
@@ -135,6 +158,12 @@ private:
     void BuildAvailableLabelsTab();
     void BuildFilesMetLabelTab();
     void BuildRommelTab();
+    void BuildChecksTab();
+    // Wires the Checks tab and "Check labels", names their controls.
+    void ConnectChecks();
+    // Shows the last check (a new one from its start) and enables "Check labels".
+    void RefreshChecks();
+    void BuildOverviewTab();
     void BuildProgress();
     void BuildFooter();
     void ConnectHandlers();
@@ -264,6 +293,23 @@ private:
     // "Rommel" tab.
     QPlainTextEdit* meRommel;
 
+    // "Checks" tab and its menu item.
+    QAction* miCheckLabels;
+    QWidget* tiChecks;
+    QLabel* laCheckSummary;
+    QComboBox* cmbCheckSeverity;
+    QComboBox* cmbCheckKind;
+    QLineEdit* edCheckFilter;
+    QPushButton* btSaveCheckReport;
+    QTableView* sgChecks;
+    std::unique_ptr<TGridModel> sgChecksModel;
+    TCheckView checkView_;
+    // The check the tab shows, held until the view shows another: the session may replace it.
+    std::shared_ptr<const TCheckOutcome> shownCheck_;
+    std::unique_ptr<LabelCollator> checkCollator_;  // the window's own, for sorting findings
+    // Filters a large table once typing pauses, not at every keystroke.
+    QTimer* checkFilterTimer_;
+
     // Progress of long work, shown only while it runs.
     QWidget* paProgress;
     QProgressBar* pbProgress;
@@ -290,6 +336,9 @@ private:
     unsigned long long rommelGeneration_ = 0;
     std::size_t rommelLines_ = 0;
     QTimer* rommelTimer_;  // adds the next slice of the log
+
+    // The overview's tab ("Check labels" fills it).
+    TOverviewTab* tiOverview;
 
     // Runs the long work; a child of the window.
     TJobRunner* runner_;

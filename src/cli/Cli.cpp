@@ -10,9 +10,11 @@
 #include "cli/SearchOutput.h"
 #include "cli/StopSignals.h"
 #include "core/BatchSearch.h"
+#include "core/CheckReport.h"
 #include "core/ErrorBoxText.h"
 #include "core/LabelIndex.h"
 #include "core/LabelSearch.h"
+#include "core/OverviewFiles.h"
 #include "core/Paths.h"
 #include "core/ResultsExport.h"
 #include "core/Session.h"
@@ -63,6 +65,8 @@ private:
         StartSession();
         if (args_.command == "search") return Search();
         if (args_.command == "index") return DropIndexOf();
+        if (args_.command == "overview") return Overview();
+        if (args_.command == "check") return Check();
         return Batch();
     }
 
@@ -268,6 +272,85 @@ private:
         return completed ? Done() : TStopSignals::Status();
     }
 
+    int Overview() {
+        if (!ScanFolder(Folder("--read", session_.LeesDir(), "read directory"))) {
+            return TStopSignals::Status();
+        }
+        // The catalogue is optional here: without one every label is "not in catalogue".
+        const std::string catalogue = Option("--catalogue", session_.Settings().fnAvailableLabels);
+        if (args_.options.count("--catalogue") || (!catalogue.empty() && FileExists(catalogue))) {
+            session_.OpenCatalogue(catalogue);
+        }
+        if (!Run(session_.ReadOverview())) return TStopSignals::Status();
+        const TOverview& overview = *session_.Overview();
+        const auto matrix = args_.options.find("--matrix");
+        if (matrix != args_.options.end()) {
+            if (StoppedAt("save")) return TStopSignals::Status();
+            SaveOverviewMatrix(matrix->second, overview, session_.OverviewFiles()->Items());
+        }
+        if (StoppedAt("output")) return TStopSignals::Status();
+        const std::string format = Option("--format", "text");
+        io_.out << (format == "json"  ? OverviewJson(overview)
+                    : format == "tsv" ? OverviewTsv(overview, false)
+                                      : OverviewText(overview));
+        io_.out.flush();
+        CheckOutput();
+        return kOk;
+    }
+
+    int Check() {
+        // Read before any work, so that a mistyped value costs no pass over the files (--format
+        // was checked with the arguments).
+        const std::string format = Option("--format", "text");
+        const std::string failOn = Option("--fail-on", "error");
+        TSeverity threshold = TSeverity::kError;
+        if (failOn == "warning") {
+            threshold = TSeverity::kWarning;
+        } else if (failOn == "note") {
+            threshold = TSeverity::kNote;
+        } else if (failOn != "error") {
+            throw TUsageError{"--fail-on takes error, warning or note, not \"" + failOn + "\"",
+                              "check"};
+        }
+        if (!ScanFolder(Folder("--read", session_.LeesDir(), "read directory"))) {
+            return TStopSignals::Status();
+        }
+        // A catalogue given must load; the settings' one is taken when it is there, and without
+        // one the check runs the checks that need none.
+        const bool given = args_.options.count("--catalogue") > 0;
+        const std::string catalogue = Option("--catalogue", session_.Settings().fnAvailableLabels);
+        if (given || (!catalogue.empty() && FileExists(catalogue))) {
+            session_.OpenCatalogue(catalogue);
+        }
+        Run(session_.CheckLabelling());
+        if (TStopSignals::Stopped()) return TStopSignals::Status();
+        const TCheckOutcome& check = *session_.Check();
+        if (format == "json") {
+            WriteCheckJson(io_.out, check.findings, check.run);
+        } else if (format == "tsv") {
+            for (std::size_t c = 0; c < kCheckColumns; ++c) {
+                io_.out << (c ? "\t" : "") << CheckHeaders()[c];
+            }
+            io_.out << '\n';
+            for (std::size_t i = 0; i < check.findings.Count(); ++i) {
+                for (std::size_t c = 0; c < kCheckColumns; ++c) {
+                    io_.out << (c ? "\t" : "") << TextFileCell(check.findings.Cell(c, i));
+                }
+                io_.out << '\n';
+            }
+        } else {
+            WriteCheckText(io_.out, check.findings, check.run);
+        }
+        io_.out.flush();
+        CheckOutput();
+        for (const TSeverity severity :
+             {TSeverity::kError, TSeverity::kWarning, TSeverity::kNote}) {
+            if (check.findings.CountOf(severity) > 0) return kFindings;
+            if (severity == threshold) break;
+        }
+        return kOk;
+    }
+
     // The pairs of files the batch put in place, the text file and then the document of each.
     void PrintWritten() {
         for (const TResultPair& pair : written_) {
@@ -295,6 +378,10 @@ private:
                 return "batch";
             case TJob::TKind::Arrange:
                 return "arrange";
+            case TJob::TKind::Overview:
+                return "overview";
+            case TJob::TKind::Labelling:
+                return "check";
             case TJob::TKind::Save:
                 break;
         }
@@ -317,6 +404,12 @@ int RunCli(const std::vector<std::string>& args, TCliIo& io) {
     TArguments parsed;
     try {
         parsed = ParseArguments(args);
+        const auto format = parsed.options.find("--format");
+        if (!parsed.help && format != parsed.options.end() && format->second != "text" &&
+            format->second != "tsv" && format->second != "json") {
+            throw TUsageError{"--format takes text, tsv or json, not \"" + format->second + "\"",
+                              parsed.command};
+        }
     } catch (const TUsageError& e) {
         io.err << "gleanor-cli: " << e.message << '\n'
                << (e.command.empty() ? UsageText() : "usage: " + UsageLine(e.command) + '\n');
@@ -335,6 +428,9 @@ int RunCli(const std::vector<std::string>& args, TCliIo& io) {
     try {
         TRun run(parsed, io);
         return run.Execute();
+    } catch (const TUsageError& e) {
+        io.err << "gleanor-cli: " << e.message << '\n' << "usage: " << UsageLine(e.command) << '\n';
+        return kUsage;
     } catch (const TOutputError& e) {
         io.err << "gleanor-cli: cannot write to standard output: " << std::strerror(e.error)
                << '\n';

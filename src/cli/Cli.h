@@ -16,6 +16,7 @@ namespace gleanor::cli {
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
+constexpr int kFindings = 3;       // check: findings at or above the --fail-on severity
 constexpr int kSkipped = 4;        // done, but labelled files that could not be read were skipped
 constexpr int kInterrupted = 130;  // SIGINT
 constexpr int kTerminated = 143;   // SIGTERM

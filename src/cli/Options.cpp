@@ -25,7 +25,7 @@ const char* const kStatusWithSkips =
 
 const std::vector<TOptionSpec>& OptionTable() {
     static const std::vector<TOptionSpec> table = {
-        {'r', "read", "DIR", kSearch | kBatch | kIndex, 0,
+        {'r', "read", "DIR", kSearch | kBatch | kIndex | kCheck | kOverview, 0,
          "the folder to search (default: the read directory of the settings)"},
         {'l', "label", "NAME", kSearch, 0,
          "a label to search for (letter case ignored); give it again for several labels, all "
@@ -39,12 +39,21 @@ const std::vector<TOptionSpec>& OptionTable() {
         {'s', "save", "FILE.xml", kSearch, 0,
          "write the results document and its text file (FILE.csv) instead, exactly as \"Save "
          "results\" writes them"},
-        {'c', "catalogue", "FILE", kBatch, 0,
+        {'c', "catalogue", "FILE", kBatch | kCheck | kOverview, 0,
          "the label catalogue (default: the one the settings name)"},
         {'w', "write", "DIR", kBatch, 0,
          "the folder to write into (default: the write directory of the settings)"},
-        {'S', "settings", "FILE", kSearch | kBatch | kIndex, 0,
+        {'f', "format", "FORMAT", kCheck | kOverview, 0,
+         "how the output is written: text (the default), tsv (tab-separated, a header line "
+         "first) or json"},
+        {'F', "fail-on", "LEVEL", kCheck, 0,
+         "exit with status 3 when a finding of this severity or a graver one was made: error "
+         "(default), warning or note"},
+        {'S', "settings", "FILE", kSearch | kBatch | kIndex | kCheck | kOverview, 0,
          "the settings file to take defaults from (never written)"},
+        {'m', "matrix", "FILE", kOverview, 0,
+         "also write the label x file matrix (one line per file, one column per label, hit "
+         "counts) to FILE, whole or not at all"},
         {'k', "skip-unreadable", nullptr, kSearch | kBatch, 0,
          "pass over a labelled file that cannot be read, list it on standard error and exit "
          "with status 4, instead of stopping there"},
@@ -53,8 +62,10 @@ const std::vector<TOptionSpec>& OptionTable() {
          "folder"},
         {'d', "drop", nullptr, kIndex, kIndex, "remove the label index of the read folder"},
         {'0', "null", nullptr, kScan, 0, "end each path with a NUL byte instead of a line break"},
-        {'q', "quiet", nullptr, kScan | kSearch | kBatch, 0, "no progress line on a terminal"},
-        {'h', "help", nullptr, kProgram | kScan | kSearch | kBatch | kIndex, 0, "this help"},
+        {'q', "quiet", nullptr, kScan | kSearch | kBatch | kCheck | kOverview, 0,
+         "no progress line on a terminal"},
+        {'h', "help", nullptr, kProgram | kScan | kSearch | kBatch | kIndex | kCheck | kOverview, 0,
+         "this help"},
         {'V', "version", nullptr, kProgram, 0, "the program's version"},
     };
     return table;
@@ -98,6 +109,30 @@ const std::vector<TCommandSpec>& CommandTable() {
          "$XDG_CACHE_HOME/Gleanor, so that the next search reads every labelled file anew and "
          "writes the index again.",
          {"Exit status: 0 done (also when there was no index), 1 failed, 2 usage error."}},
+        {"check",
+         kCheck,
+         nullptr,
+         "check the labelling of every labelled file against the catalogue",
+         "Reads every labelled file below DIR once and writes what is wrong with the labelling, "
+         "as \"Check labels\" shows it: files that cannot be read, labels that are not in the "
+         "catalogue (with the catalogue label meant, when one is close), empty labels, rows and "
+         "times that cannot be read or run backwards, overlapping and duplicate entries, and "
+         "catalogue labels that are empty, doubled or never used. Without a catalogue the checks "
+         "that need none are made, and the summary says the others were skipped.",
+         {"Exit status: 0 nothing at or above the --fail-on severity found, 3 something was, 1 "
+          "failed, 2 usage error, 130 or 143 stopped by SIGINT or SIGTERM."}},
+        {"overview",
+         kOverview,
+         nullptr,
+         "count every label's hits, files and durations",
+         "Reads every labelled file below DIR once and writes one row per label found in the "
+         "files or listed in the catalogue: its catalogue status (or \"not in catalogue\"), "
+         "hits, files with hits, share of files, entries with usable times and their total and "
+         "mean duration, in the files' own unit. Letter-case variants of a name are one label. "
+         "A time is usable when both times of the entry are whole numbers as the save takes "
+         "them. Files that cannot be read are counted and passed over.",
+         {"Exit status: 0 done, 1 failed, 2 usage error, 130 or 143 stopped by SIGINT or "
+          "SIGTERM."}},
     };
     return table;
 }
@@ -183,7 +218,7 @@ std::string HelpText(const std::string& command) {
              : UsageText() + "\n";
     if (!spec) {
         for (const TCommandSpec& each : CommandTable()) {
-            text += "  " + std::string(each.name) + std::string(8 - std::strlen(each.name), ' ') +
+            text += "  " + std::string(each.name) + std::string(10 - std::strlen(each.name), ' ') +
                     each.summary + '\n';
         }
         text += '\n';

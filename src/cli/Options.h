@@ -16,6 +16,8 @@ enum TPlace : unsigned {
     kSearch = 1u << 2,
     kBatch = 1u << 3,
     kIndex = 1u << 4,
+    kOverview = 1u << 5,
+    kCheck = 1u << 6,
 };
 
 // One option.

@@ -41,6 +41,14 @@ TProgressText ProgressText(TJob::TKind kind, const TProgressSnapshot& p) {
             return {"Saving the results", -1};
         case TJob::TKind::Arrange:
             return {"Sorting and filtering the results", -1};
+        case TJob::TKind::Overview:
+            return {"Reading file " + std::to_string(AtStep(p.done, p.total)) + " of " +
+                        std::to_string(p.total) + Skipped(p.skipped) + ": " + p.current,
+                    Share(p.done, p.total)};
+        case TJob::TKind::Labelling:
+            return {"Checking file " + std::to_string(AtStep(p.done, p.total)) + " of " +
+                        std::to_string(p.total) + ": " + p.current,
+                    Share(p.done, p.total)};
         case TJob::TKind::Search:
             break;
     }

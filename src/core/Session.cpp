@@ -17,6 +17,7 @@
 #include "core/FormatSettings.h"
 #include "core/LabelIndex.h"
 #include "core/LabelSearch.h"
+#include "core/OverviewFiles.h"
 #include "core/Paths.h"
 #include "core/ResultsExport.h"
 #include "core/ResultsFilter.h"
@@ -259,6 +260,43 @@ private:
     TBatchInput input_;
     TIndexUse indexUse_;  // how this batch used the index
     TSearchState state_;
+};
+
+// "Save overview": the table and its matrix, both whole or neither.
+class TSaveOverviewJob : public TJob {
+public:
+    TSaveOverviewJob(TSession& session, std::string path)
+        : TJob(session, TKind::Save),
+          overview_(session.overview_),
+          files_(session.overviewFiles_),
+          path_(std::move(path)),
+          matrixPath_(MatrixPathFor(path_)) {}
+
+private:
+    void Work(TWork&) override {
+        if (!overview_) throw Error("There is no overview to save: read the files first");
+        try {
+            SaveOverview(path_, matrixPath_, *overview_, files_->Items());
+        } catch (...) {
+            log_.Add("Not saved: " + path_);
+            throw;
+        }
+        log_.Add("Saved: " + path_);
+        log_.Add("Saved: " + matrixPath_);
+    }
+
+    TOutcome Apply(bool completed) override {
+        session_.log_.AddFrom(log_);
+        TOutcome outcome;
+        if (completed) outcome.notice = "Saved the overview and its matrix: " + matrixPath_;
+        return outcome;
+    }
+
+    const std::shared_ptr<const TOverview> overview_;
+    const std::shared_ptr<const TFoundFiles> files_;
+    const std::string path_;
+    const std::string matrixPath_;
+    TLines log_;
 };
 
 class TSaveJob : public TJob {
@@ -769,6 +807,25 @@ std::unique_ptr<TJob> TSession::FilterHits(const std::string& text, TFilterKind 
 
 std::unique_ptr<TJob> TSession::SaveShownRows(const std::string& path) {
     return std::make_unique<TSaveShownJob>(*this, path);
+}
+
+std::unique_ptr<TJob> TSession::SaveOverview(const std::string& path) {
+    return std::make_unique<TSaveOverviewJob>(*this, path);
+}
+
+void TSession::ClickOverviewLabel(const std::string& label) {
+    TargetLabels({label});
+    if (doAll_) shown_.searchFor = "Search all labels";
+}
+
+std::vector<TCatalogueLabel> TSession::CatalogueLabels() const {
+    std::vector<TCatalogueLabel> labels;
+    if (!deLabels_) return labels;  // the grid's empty rows are no catalogue
+    labels.reserve(catalogue_.RowCount());
+    for (std::size_t row = 0; row < catalogue_.RowCount(); ++row) {
+        labels.push_back({catalogue_.Cell(3, row), catalogue_.Cell(1, row)});
+    }
+    return labels;
 }
 
 TOutcome TSession::RunNow(std::unique_ptr<TJob> job, TWork* work) {

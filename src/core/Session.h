@@ -22,9 +22,12 @@
 #include <vector>
 
 #include "core/BatchSearch.h"
+#include "core/CheckFindings.h"
+#include "core/CheckReport.h"
 #include "core/FoundFiles.h"
 #include "core/LabelIndex.h"
 #include "core/LabelMatcher.h"
+#include "core/Overview.h"
 #include "core/ResultsGrid.h"
 #include "core/ShownRows.h"
 #include "core/StringGrid.h"
@@ -38,7 +41,14 @@ namespace gleanor {
 class TSession;
 
 // The tabs of the window, in order.
-enum class TTab { Settings, LabelFiles, AvailableLabels, FilesMetLabel, Rommel };
+// Checks comes after "Files with the label" on screen; the window places each tab itself.
+enum class TTab { Settings, LabelFiles, AvailableLabels, FilesMetLabel, Rommel, Overview, Checks };
+
+// The views the labelling pass fills.
+struct TLabellingViews {
+    bool check = true;
+    bool overview = true;
+};
 
 // What an action shows beyond the state.
 struct TOutcome {
@@ -86,8 +96,10 @@ struct TShown {
 // A long action. Made by the session; Run() once, then Finish() once.
 class TJob {
 public:
-    // Arrange: a sort or a filter of the results grid's rows.
-    enum class TKind { Scan, Search, Batch, Save, Arrange };
+    // Arrange: a sort or a filter of the results grid's rows. Labelling: the one read of every
+    // found file that fills the views of the labelling (the check, and the overview beside it);
+    // Overview: that read for the overview alone.
+    enum class TKind { Scan, Search, Batch, Save, Arrange, Overview, Labelling };
 
     virtual ~TJob() = default;
     // The kind of work, for a progress display.
@@ -124,6 +136,13 @@ private:
     std::exception_ptr error_;
     bool cancelled_ = false;
     bool completed_ = false;
+};
+
+// What the last check of the labelling found, and how it went.
+struct TCheckOutcome {
+    TCheckFindings findings;
+    TCheckRun run;
+    std::string summary;  // CheckSummary()
 };
 
 // How the session starts.
@@ -232,6 +251,28 @@ public:
     std::unique_ptr<TJob> FilterHits(const std::string& text, TFilterKind kind);
     // "Save shown rows": the rows shown, in their order, saved as "Save results" saves them all.
     std::unique_ptr<TJob> SaveShownRows(const std::string& path);
+    // --- The labelling pass: "Check labels" and the overview
+    // One read of every found labelled file (the labelling pass) that fills the views asked
+    // for: the check of the labelling against the catalogue loaded, if any (a stopped check
+    // keeps what it found), and the overview of the labels the files carry beside those the
+    // catalogue lists (a stop keeps the overview there was). Its kind is Labelling when the
+    // check is among the views, Overview otherwise.
+    std::unique_ptr<TJob> ReadLabelling(TLabellingViews views);
+    // The pass with one view (the commands of the command line).
+    std::unique_ptr<TJob> CheckLabelling() { return ReadLabelling({true, false}); }
+    std::unique_ptr<TJob> ReadOverview() { return ReadLabelling({false, true}); }
+    // "Save overview": the table at `path` and the label x file matrix beside it
+    // (MatrixPathFor), both whole or neither. Raises an error when there is no overview yet.
+    std::unique_ptr<TJob> SaveOverview(const std::string& path);
+    // A click on a label of the overview (its bar or its row): it becomes the search word, as
+    // with a click in the catalogue.
+    void ClickOverviewLabel(const std::string& label);
+    // The catalogue's labels and their status; none without a catalogue.
+    std::vector<TCatalogueLabel> CatalogueLabels() const;
+    // The last check's outcome; null before the first.
+    const std::shared_ptr<const TCheckOutcome>& Check() const { return check_; }
+    // Whether a catalogue is loaded, for the checks that need one.
+    bool HasCatalogue() const { return static_cast<bool>(deLabels_); }
 
     // Runs a job here and now (for a front end without a window, and tests).
     TOutcome RunNow(std::unique_ptr<TJob> job, TWork* work = nullptr);
@@ -250,6 +291,9 @@ public:
     const std::string& FnExcel() const { return fnExcel_; }
     const xml::mijn_labels::IXMLMijnlabelsType& MijnLabels() const { return mijnLabels_; }
     const TSettingsStore& Settings() const { return settings_; }
+    // The last overview gathered, and the list of files it read (null before the first).
+    const std::shared_ptr<const TOverview>& Overview() const { return overview_; }
+    const std::shared_ptr<const TFoundFiles>& OverviewFiles() const { return overviewFiles_; }
 
     // Called before every file (or folder) of the work of every job made from now on, on the
     // work's thread: lets a test stop or slow the work at a chosen point.
@@ -265,6 +309,8 @@ private:
     friend class TSortJob;
     friend class TFilterJob;
     friend class TSaveShownJob;
+    friend class TSaveOverviewJob;
+    friend class TLabellingJob;
 
     void LoadOrCreateSettings(const TStartOptions& options);
     void ReadSettings();
@@ -313,6 +359,9 @@ private:
     unsigned long long hitsResets_ = 0;
     bool useIndex_ = true;
     TIndexUse indexUse_;
+    std::shared_ptr<const TOverview> overview_;
+    std::shared_ptr<const TFoundFiles> overviewFiles_;
+    std::shared_ptr<const TCheckOutcome> check_;
 };
 
 }  // namespace gleanor

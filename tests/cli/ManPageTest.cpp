@@ -209,7 +209,8 @@ TEST_F(ManPageTest, ExitStatusListsEveryStatus) {
     }
     listed.erase("");
     std::set<std::string> statuses;
-    for (const int status : {kOk, kFailed, kUsage, kSkipped, kInterrupted, kTerminated}) {
+    for (const int status :
+         {kOk, kFailed, kUsage, kFindings, kSkipped, kInterrupted, kTerminated}) {
         statuses.insert(std::to_string(status));
     }
     EXPECT_EQ(listed, statuses);

@@ -113,6 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  {{"m.xml", "whole"}, {"m.csv", "whole"}}},
         StopCase{"BatchReadingFiles", kBatch, "batch 1", SIGINT, 130, "", {{"m.xml", "old"}}},
+        StopCase{"CheckBetweenFiles",
+                 {"check", "-r", "{R}", "-c", "{C}", "-f", "json"},
+                 "check 1",
+                 SIGTERM,
+                 143,
+                 "",
+                 {{"m.xml", "old"}}},
         StopCase{
             "BatchBeforeItsSecondLabel",
             kBatch,

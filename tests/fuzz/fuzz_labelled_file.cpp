@@ -1,7 +1,9 @@
 // Loads a labelled file made of the input bytes and reads its entries as the search does: the
 // count once, every entry's name, and for the entries whose name matches the search word (the
-// first name met) the rows, times and text. The program's own errors are expected; anything
-// else (a crash, a sanitizer report, another exception) is a finding.
+// first name met) the rows, times and text; before that, checks its labelling as "Check labels"
+// does, which must never raise: bad input is a finding of the check. The program's own errors
+// are expected of the search; anything else (a crash, a sanitizer report, another exception) is
+// a finding.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include "FuzzInput.h"
 #include "core/Collation.h"
+#include "core/LabelCheck.h"
 #include "documents/XML_mijn_labels.h"
 
 namespace {
@@ -44,12 +47,36 @@ void Search(xml::mijn_labels::TXMLMijnlabelsType& labels) {
     fuzz::Check(entries->Count() == count, "reading the entries changed their number");
 }
 
+// The check of one file against a small catalogue: every finding names an entry of the file.
+void CheckLabelling(const xml::mijn_labels::IXMLMijnlabelsType& labels, const std::string& path) {
+    static const LabelCollator& collator = LabelCollator::Instance();
+    TLabelCheck check(collator, TCheckCatalogue{"catalogue.xml", {"music", "Laughter", ""}}, 1);
+    check.Take(0, path, labels, check.Prepare(labels));
+    check.Finish(true);
+    std::size_t entries = 0;
+    for (pugi::xml_node node = labels->Node().first_child(); node; node = node.next_sibling()) {
+        entries += node.type() == pugi::node_element && std::string(node.name()) == "mijnlabel";
+    }
+    const TCheckFindings& findings = check.Findings();
+    for (std::size_t i = 0; i < findings.Count(); ++i) {
+        if (findings.File(i) == "catalogue.xml") continue;
+        fuzz::Check(findings.Entry(i) >= 1 && findings.Entry(i) <= entries,
+                    "a finding names no entry of the file");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto labels = fuzz::LoadChecked(data, size, "mijnlabels", [](const std::string& path) {
-        return xml::mijn_labels::LoadMijnlabels(path);
-    });
-    if (labels) Search(*labels);
+    std::string loaded;
+    const auto labels =
+        fuzz::LoadChecked(data, size, "mijnlabels", [&loaded](const std::string& path) {
+            loaded = path;
+            return xml::mijn_labels::LoadMijnlabels(path);
+        });
+    if (labels) {
+        CheckLabelling(labels, loaded);
+        Search(*labels);
+    }
     return 0;
 }

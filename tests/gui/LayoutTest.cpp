@@ -49,11 +49,12 @@ TEST(ImageLijstTest, EveryEntryRendersAndUnknownNamesGiveNoIcon) {
 TEST_F(GuiTest, MenuBarItemsTextsIconsAndStates) {
     TformGleanor& w = Start();
     const QList<QAction*> top = ui.mbCorrector->actions();
-    ASSERT_EQ(top.size(), 4);
+    ASSERT_EQ(top.size(), 5);
     EXPECT_EQ(top[0], ui.miExit);
     EXPECT_EQ(top[1], ui.miLabels);
     EXPECT_EQ(top[2], ui.miSearchLabel);
     EXPECT_EQ(top[3], ui.miSave);
+    EXPECT_EQ(top[4]->objectName(), "miCheckLabels");
     struct Item {
         QAction* action;
         const char* text;
@@ -68,22 +69,27 @@ TEST_F(GuiTest, MenuBarItemsTextsIconsAndStates) {
         EXPECT_EQ(item.action->isEnabled(), item.enabled) << item.text;
         EXPECT_TRUE(Renders(item.action->icon())) << item.text;
     }
-    EXPECT_EQ(ui.miLabels->menu()->actions(),
-              (QList<QAction*>{ui.miSelectLabelsFiles, ui.miOpenAvialable}));
+    const QList<QAction*> labelItems = ui.miLabels->menu()->actions();
+    EXPECT_EQ(labelItems, (QList<QAction*>{ui.miSelectLabelsFiles, ui.miOpenAvialable}));
     EXPECT_EQ(ui.mbCorrector->height(), 24);
 }
 
 TEST_F(GuiTest, TabsInOrderWithTheirIcons) {
     TformGleanor& w = Start();
     const QStringList texts{"Settings", "Labeled files", "Available Labels", "Files with the label",
-                            "Rommel"};
-    const QList<QWidget*> tabs{ui.tiSettings, ui.tiLabelfiles, ui.tibeschikbareLabelsVolledig,
-                               ui.tiFilesMetLabel, ui.tiRommel};
-    ASSERT_EQ(ui.tcData->count(), 5);
-    for (int i = 0; i < 5; ++i) {
+                            "Checks",   "Rommel",        "Overview"};
+    const QList<QWidget*> tabs{ui.tiSettings,
+                               ui.tiLabelfiles,
+                               ui.tibeschikbareLabelsVolledig,
+                               ui.tiFilesMetLabel,
+                               w.findChild<QWidget*>(QStringLiteral("tiChecks")),
+                               ui.tiRommel,
+                               w.findChild<QWidget*>(QStringLiteral("tiOverview"))};
+    ASSERT_EQ(ui.tcData->count(), 7);
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(ui.tcData->widget(i), tabs[i]);
         EXPECT_EQ(ui.tcData->tabText(i), texts[i]);
-        EXPECT_EQ(Renders(ui.tcData->tabIcon(i)), i != 4) << S(texts[i]);
+        EXPECT_EQ(Renders(ui.tcData->tabIcon(i)), i != 5) << S(texts[i]);
     }
 }
 
