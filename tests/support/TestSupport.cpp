@@ -25,11 +25,14 @@ namespace {
 }  // namespace
 
 void NextClockTick() {
+    // File times may be finer than the coarse clock (and ahead of it by up to a tick), so wait
+    // until the coarse clock has passed the precise time of now, not merely moved.
     struct timespec start, now;
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
+    ::clock_gettime(CLOCK_REALTIME, &start);
     do {
         ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    } while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec);
+    } while (now.tv_sec < start.tv_sec ||
+             (now.tv_sec == start.tv_sec && now.tv_nsec <= start.tv_nsec));
 }
 
 TempDir::TempDir() { dir_.setAutoRemove(true); }

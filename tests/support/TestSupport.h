@@ -30,8 +30,8 @@ private:
 // The whole content of a file as bytes; "" when it cannot be read.
 std::string ReadFile(const std::string& path);
 
-// Waits until the clock that stamps file times has moved on (one tick, a few milliseconds), so
-// that files changed before now count as settled for the label index; nothing is decided by the
+// Waits until the coarse clock has passed the precise time of the call (one or two ticks, a few
+// milliseconds), so that files changed before now, whose times may be finer than that clock, count as settled for the label index; nothing is decided by the
 // wait itself.
 void NextClockTick();
 
