@@ -31,8 +31,8 @@ private:
 std::string ReadFile(const std::string& path);
 
 // Waits until the coarse clock has passed the precise time of the call (one or two ticks, a few
-// milliseconds), so that files changed before now, whose times may be finer than that clock, count as settled for the label index; nothing is decided by the
-// wait itself.
+// milliseconds), so that files changed before now, whose times may be finer than that clock,
+// count as settled for the label index; nothing is decided by the wait itself.
 void NextClockTick();
 
 // Runs `body` in a child process (ended after 20 s) and returns what it returned; an exception
