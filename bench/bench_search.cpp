@@ -314,18 +314,18 @@ int main(int argc, char** argv) {
         } else if (arg == "--cli" && hasValue) {
             cli = argv[++i];
         } else if (arg == "--extra" && hasValue) {
-            const std::string spec = argv[++i];
-            const std::size_t first = spec.find(':');
+            const std::string given = argv[++i];
+            const std::size_t first = given.find(':');
             const std::size_t second =
-                first == std::string::npos ? first : spec.find(':', first + 1);
+                first == std::string::npos ? first : given.find(':', first + 1);
             if (second == std::string::npos) {
                 std::fprintf(stderr, "--extra takes NAME:VS:ARGS\n");
                 return 2;
             }
             TExtra extra;
-            const std::string name = spec.substr(0, first);
-            extra.vs = spec.substr(first + 1, second - first - 1);
-            extra.args = SplitWords(spec.substr(second + 1));
+            const std::string name = given.substr(0, first);
+            extra.vs = given.substr(first + 1, second - first - 1);
+            extra.args = SplitWords(given.substr(second + 1));
             extra.series.name = "gleanor-cli " + name;
             extras.emplace_back(name, std::move(extra));
         } else {

@@ -195,8 +195,8 @@ std::string UsageLine(const std::string& command) {
         if (!(option.requiredIn & place)) part = "[" + part + "]";
         parts += (parts.empty() ? "" : " ") + part;
     }
-    const TCommandSpec* spec = FindCommand(command);
-    if (spec && spec->operand) parts += std::string(" ") + spec->operand;
+    const TCommandSpec* found = FindCommand(command);
+    if (found && found->operand) parts += std::string(" ") + found->operand;
     // Wrapped under the first option, as a usage line begins after "usage: ".
     const std::size_t indent = std::strlen("usage: ") + start.size() + 1;
     return start + " " + Wrap(parts, indent, indent);
@@ -212,11 +212,11 @@ std::string UsageText() {
 
 std::string HelpText(const std::string& command) {
     const unsigned place = PlaceOf(command);
-    const TCommandSpec* spec = FindCommand(command);
+    const TCommandSpec* found = FindCommand(command);
     std::string text =
-        spec ? "usage: " + UsageLine(command) + "\n\n" + Wrap(spec->description, 0, 0) + "\n\n"
+        found ? "usage: " + UsageLine(command) + "\n\n" + Wrap(found->description, 0, 0) + "\n\n"
              : UsageText() + "\n";
-    if (!spec) {
+    if (!found) {
         for (const TCommandSpec& each : CommandTable()) {
             text += "  " + std::string(each.name) + std::string(10 - std::strlen(each.name), ' ') +
                     each.summary + '\n';
@@ -235,7 +235,7 @@ std::string HelpText(const std::string& command) {
                 '\n';
     }
     text += '\n';
-    if (!spec) {
+    if (!found) {
         return text +
                Wrap(
                    "Options may come before or after the operands; -- ends the options, so that "
@@ -245,8 +245,8 @@ std::string HelpText(const std::string& command) {
                    0, 0) +
                '\n';
     }
-    for (std::size_t n = 0; n < spec->notes.size(); ++n) {
-        text += (n ? "\n" : "") + Wrap(spec->notes[n], 0, 0) + '\n';
+    for (std::size_t n = 0; n < found->notes.size(); ++n) {
+        text += (n ? "\n" : "") + Wrap(found->notes[n], 0, 0) + '\n';
     }
     return text;
 }
@@ -326,8 +326,8 @@ private:
     std::string For() const { return command_.empty() ? "" : " for " + command_; }
 
     const TOptionSpec* Spec(char shortName) const {
-        for (const TOptionSpec* spec : specs_) {
-            if (spec->shortName == shortName) return spec;
+        for (const TOptionSpec* option : specs_) {
+            if (option->shortName == shortName) return option;
         }
         return nullptr;
     }
