@@ -364,25 +364,9 @@ private:
     bool TakeRecord(std::size_t j, const std::string& path, const TFileRecord& record,
                     const TIndexedFiles& source, const IXMLMijnlabelsType& document) override {
         if (document) state_.mijnLabels = document;
-        groupErrors_.clear();
-        try {
-            NamingFile(path, [&] {
-                index_.IndexRecord(static_cast<std::uint32_t>(j), record, source,
-                                   input_.skipUnreadable ? &groupErrors_ : nullptr,
-                                   work_ ? TStopRequest(&work_->CancelFlag()) : TStopRequest());
-            });
-        } catch (const TCancelled&) {
-            throw;
-        } catch (const THitStoreFailure& failure) {
-            std::rethrow_exception(failure.error);
-        } catch (...) {
-            return FileFailed(path, std::current_exception());
-        }
-        for (const auto& [group, reason] : groupErrors_) {
-            Skip(
-                TSkippedFile{path, reason + " (for label " + QuotedValue(GroupLabel(group)) + ")"});
-        }
-        return true;
+        return IndexHits(path, [&](auto* groupErrors, TStopRequest stop) {
+            index_.IndexRecord(static_cast<std::uint32_t>(j), record, source, groupErrors, stop);
+        });
     }
 
     std::unique_ptr<TPrepared> Prepare(const IXMLMijnlabelsType& document) const override {
@@ -392,13 +376,21 @@ private:
     bool Take(std::size_t j, const std::string& path, const IXMLMijnlabelsType& document,
               std::unique_ptr<TPrepared> found) override {
         state_.mijnLabels = document;
+        return IndexHits(path, [&](auto* groupErrors, TStopRequest stop) {
+            index_.IndexFile(static_cast<std::uint32_t>(j), document,
+                             static_cast<const TFoundEntries&>(*found), groupErrors, stop);
+        });
+    }
+
+    // Runs `index` (the hits of one file into the store, from its record or its document), then
+    // passes the labels it could not take over, when skipping; false when the file failed.
+    template <class Index>
+    bool IndexHits(const std::string& path, Index index) {
         groupErrors_.clear();
         try {
             NamingFile(path, [&] {
-                index_.IndexFile(static_cast<std::uint32_t>(j), document,
-                                 static_cast<const TFoundEntries&>(*found),
-                                 input_.skipUnreadable ? &groupErrors_ : nullptr,
-                                 work_ ? TStopRequest(&work_->CancelFlag()) : TStopRequest());
+                index(input_.skipUnreadable ? &groupErrors_ : nullptr,
+                      work_ ? TStopRequest(&work_->CancelFlag()) : TStopRequest());
             });
         } catch (const TCancelled&) {
             throw;

@@ -211,6 +211,42 @@ void AddHitRow(const pugi::xml_node& node,
     results.AddRow(file, values, filled);
 }
 
+// Runs `searchFile` (which adds the rows of file i to `results` and counts them) for each file
+// in list order, with the steps, log lines, skips and sink of a search. Any error names the
+// file; running out of memory on it says so, not bad_alloc.
+template <class SearchFile>
+void SearchEachFile(const TFoundFiles& files, TResultsGrid& results, TLines* log, TWork* work,
+                    std::vector<TSkippedFile>* skipped, TRowSink* sink, TSearchCounts& counts,
+                    SearchFile& searchFile) {
+    for (std::size_t i = 0; i < files.Count(); ++i) {
+        const std::string& path = files[i];
+        if (work) work->Step(i, path);
+        if (log) log->Add(path);
+        const std::size_t rowsBefore = results.RowCount();
+        const TSearchCounts countsBefore = counts;
+        try {
+            NamingFile(path, [&] { searchFile(i); });
+        } catch (const Error& error) {
+            // A sink never hears of a file that did not complete.
+            if (sink) results.ClearRows();
+            if (!skipped) throw;
+            // Passed over whole, as if the file were not in the list.
+            results.DropRowsFrom(rowsBefore);
+            counts = countsBefore;
+            skipped->push_back(TSkippedFile{path, SkipReason(error)});
+            if (log) log->Add(SkippedLine(skipped->back()));
+            if (work) work->Skipped();
+        } catch (...) {
+            if (sink) results.ClearRows();
+            throw;
+        }
+        if (sink && results.RowCount() > 0) {
+            sink->FileRows(results);
+            results.ClearRows();
+        }
+    }
+}
+
 // The search, with `isMatch` telling the names looked for.
 template <class IsMatch>
 TSearchCounts SearchEntries(IsMatch& isMatch, const std::shared_ptr<const TFoundFiles>& files,
@@ -246,34 +282,7 @@ TSearchCounts SearchEntries(IsMatch& isMatch, const std::shared_ptr<const TFound
             AddHitRow(found.node, entry, mijnLabels, static_cast<std::uint32_t>(i), results);
         }
     };
-    for (std::size_t i = 0; i < fileCount; ++i) {
-        const std::string& path = (*files)[i];
-        if (work) work->Step(i, path);
-        if (log) log->Add(path);
-        const std::size_t rowsBefore = results.RowCount();
-        const TSearchCounts countsBefore = counts;
-        try {
-            // Any error names the file; running out of memory on it says so, not bad_alloc.
-            NamingFile(path, [&] { searchFile(i); });
-        } catch (const Error& error) {
-            // A sink never hears of a file that did not complete.
-            if (sink) results.ClearRows();
-            if (!skipped) throw;
-            // Passed over whole, as if the file were not in the list.
-            results.DropRowsFrom(rowsBefore);
-            counts = countsBefore;
-            skipped->push_back(TSkippedFile{path, SkipReason(error)});
-            if (log) log->Add(SkippedLine(skipped->back()));
-            if (work) work->Skipped();
-        } catch (...) {
-            if (sink) results.ClearRows();
-            throw;
-        }
-        if (sink && results.RowCount() > 0) {
-            sink->FileRows(results);
-            results.ClearRows();
-        }
-    }
+    SearchEachFile(*files, results, log, work, skipped, sink, counts, searchFile);
     if (work) work->Done();
     return counts;
 }
@@ -325,34 +334,10 @@ TSearchCounts SearchRecords(IsMatch& isMatch, const TIndexPlace& place,
         }
     };
     try {
-        for (std::size_t i = 0; i < fileCount; ++i) {
-            const std::string& path = (*files)[i];
-            if (work) work->Step(i, path);
-            if (log) log->Add(path);
-            const std::size_t rowsBefore = results.RowCount();
-            const TSearchCounts countsBefore = counts;
-            try {
-                NamingFile(path, [&] { searchFile(i); });
-            } catch (const Error& error) {
-                // A sink never hears of a file that did not complete.
-                if (sink) results.ClearRows();
-                if (!skipped) throw;
-                results.DropRowsFrom(rowsBefore);
-                counts = countsBefore;
-                skipped->push_back(TSkippedFile{path, SkipReason(error)});
-                if (log) log->Add(SkippedLine(skipped->back()));
-                if (work) work->Skipped();
-            }
-            if (sink && results.RowCount() > 0) {
-                sink->FileRows(results);
-                results.ClearRows();
-            }
-        }
+        SearchEachFile(*files, results, log, work, skipped, sink, counts, searchFile);
     } catch (const TCancelled&) {
-        if (sink) results.ClearRows();
         throw;
     } catch (...) {
-        if (sink) results.ClearRows();
         // What was learnt up to the error is kept.
         source.Save();
         if (place.use) *place.use = source.Use();
@@ -373,8 +358,7 @@ TSearchCounts SearchLabel(const std::string& zoekwoord,
                           const TIndexPlace* index) {
     TSearchWordMatch isMatch(files->Collator(), zoekwoord);
     if (index) {
-        return SearchRecords(isMatch, *index, files, results, log, mijnLabels, work, skipped,
-                             sink);
+        return SearchRecords(isMatch, *index, files, results, log, mijnLabels, work, skipped, sink);
     }
     return SearchEntries(isMatch, files, results, log, mijnLabels, work, skipped, sink);
 }
@@ -399,8 +383,7 @@ TSearchCounts SearchLabels(TLabelMatcher& matcher, const std::shared_ptr<const T
         return found->second;
     };
     if (index) {
-        return SearchRecords(isMatch, *index, files, results, log, mijnLabels, work, skipped,
-                             sink);
+        return SearchRecords(isMatch, *index, files, results, log, mijnLabels, work, skipped, sink);
     }
     return SearchEntries(isMatch, files, results, log, mijnLabels, work, skipped, sink);
 }

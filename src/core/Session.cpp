@@ -299,43 +299,6 @@ private:
     TLines log_;
 };
 
-class TSaveJob : public TJob {
-public:
-    TSaveJob(TSession& session, std::string path)
-        : TJob(session, TKind::Save),
-          results_(session.results_),
-          fnSave_(std::move(path)),
-          fnExcel_(session.fnExcel_),
-          zoekwoord_(session.zoekwoord_),
-          datum_(TodayShortDate()) {}
-
-private:
-    void Work(TWork&) override {
-        try {
-            gleanor::SaveResults(fnSave_, zoekwoord_, results_, datum_, fnExcel_, log_);
-        } catch (...) {
-            log_.Add("Not saved: " + fnSave_);
-            throw;
-        }
-        log_.Add("Saved: " + fnSave_);
-    }
-
-    TOutcome Apply(bool) override {
-        session_.fnSave_ = fnSave_;
-        session_.fnExcel_ = fnExcel_;
-        session_.log_.AddFrom(log_);
-        return {};
-    }
-
-    // The session's grid, which nothing changes while the job is out (see TJob).
-    const TResultsGrid& results_;
-    const std::string fnSave_;
-    std::string fnExcel_;
-    const std::string zoekwoord_;
-    const std::string datum_;
-    TLines log_;
-};
-
 // The rows of a grid in an order of their own, as an export reads them.
 class TIndexedRows : public TResultRows {
 public:
@@ -351,17 +314,19 @@ private:
     const std::vector<std::uint32_t>& rows_;
 };
 
-// "Save shown rows": the rows shown when it was asked for, copied, so that a sort or filter
-// taken meanwhile changes nothing of what is written.
-class TSaveShownJob : public TJob {
+// "Save results", or with `shownOnly` "Save shown rows": then the rows shown when it was asked
+// for, copied, so that a sort or filter taken meanwhile changes nothing of what is written.
+class TSaveJob : public TJob {
 public:
-    TSaveShownJob(TSession& session, std::string path)
+    TSaveJob(TSession& session, std::string path, bool shownOnly)
         : TJob(session, TKind::Save),
           results_(session.results_),
           fnSave_(std::move(path)),
           fnExcel_(session.fnExcel_),
           zoekwoord_(session.zoekwoord_),
-          datum_(TodayShortDate()) {
+          datum_(TodayShortDate()),
+          shownOnly_(shownOnly) {
+        if (!shownOnly_) return;
         const THitsView& hits = session.hits_;
         rows_.reserve(hits.ShownCount());
         for (std::size_t at = 0; at < hits.ShownCount(); ++at) rows_.push_back(hits.ShownRow(at));
@@ -370,13 +335,18 @@ public:
 private:
     void Work(TWork&) override {
         try {
-            gleanor::SaveResults(fnSave_, zoekwoord_, TIndexedRows(results_, rows_), datum_,
-                                 fnExcel_, log_);
+            if (shownOnly_) {
+                gleanor::SaveResults(fnSave_, zoekwoord_, TIndexedRows(results_, rows_), datum_,
+                                     fnExcel_, log_);
+            } else {
+                gleanor::SaveResults(fnSave_, zoekwoord_, results_, datum_, fnExcel_, log_);
+            }
         } catch (...) {
             log_.Add("Not saved: " + fnSave_);
             throw;
         }
-        log_.Add("Saved " + std::to_string(rows_.size()) + " shown rows: " + fnSave_);
+        log_.Add(shownOnly_ ? "Saved " + std::to_string(rows_.size()) + " shown rows: " + fnSave_
+                            : "Saved: " + fnSave_);
     }
 
     TOutcome Apply(bool) override {
@@ -392,7 +362,8 @@ private:
     std::string fnExcel_;
     const std::string zoekwoord_;
     const std::string datum_;
-    std::vector<std::uint32_t> rows_;
+    const bool shownOnly_;
+    std::vector<std::uint32_t> rows_;  // with shownOnly_
     TLines log_;
 };
 
@@ -780,7 +751,7 @@ std::string TSession::ProposeResultsName() {
 }
 
 std::unique_ptr<TJob> TSession::SaveResults(const std::string& path) {
-    return std::make_unique<TSaveJob>(*this, path);
+    return std::make_unique<TSaveJob>(*this, path, false);
 }
 
 void TSession::ResetHits() {
@@ -806,7 +777,7 @@ std::unique_ptr<TJob> TSession::FilterHits(const std::string& text, TFilterKind 
 }
 
 std::unique_ptr<TJob> TSession::SaveShownRows(const std::string& path) {
-    return std::make_unique<TSaveShownJob>(*this, path);
+    return std::make_unique<TSaveJob>(*this, path, true);
 }
 
 std::unique_ptr<TJob> TSession::SaveOverview(const std::string& path) {

@@ -308,7 +308,6 @@ private:
     friend class TSaveJob;
     friend class TSortJob;
     friend class TFilterJob;
-    friend class TSaveShownJob;
     friend class TSaveOverviewJob;
     friend class TLabellingJob;
 
